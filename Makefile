@@ -1,0 +1,39 @@
+# Wraps the CMake presets. `make test` is what CI runs.
+.PHONY: all deps build test test-linux test-asan lint format clean
+
+JOBS ?= $(shell nproc)
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+
+test: deps
+	@scripts/check-leftovers --mark
+	$(MAKE) --no-print-directory test-linux test-asan lint
+	@scripts/check-leftovers
+
+test-linux:
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+	ctest --preset linux -j $(JOBS)
+
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+lint:
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux --target lint
+
+format:
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux --target format
+
+clean:
+	rm -rf build

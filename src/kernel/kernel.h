@@ -1,0 +1,83 @@
+#pragma once
+
+// The handful of kernel operations that the game link needs: a named
+// shared-memory mapping with a view of it, and named events with Windows
+// semantics. One interface, so the link above it is written once; each
+// platform (kernel32, our POSIX emulation, the tests' recording fake)
+// implements it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace quorlin::kernel {
+
+// A kernel failure, for the user: the message names the object, the
+// operation and the system's own reason.
+class KernelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An open kernel object. A null handle stands for an object that could not
+// be opened; operations on it fail at once and change nothing.
+struct Handle {
+  std::uintptr_t value = 0;
+
+  explicit operator bool() const { return value != 0; }
+  bool operator==(const Handle&) const = default;
+};
+
+// A mapped view: the block's first byte and the number of bytes mapped.
+struct View {
+  unsigned char* address = nullptr;
+  std::size_t size = 0;
+};
+
+enum class EventMode { kAutoReset, kManualReset };
+
+enum class WaitOutcome { kSignalled, kTimedOut, kFailed };
+
+// The result of opening an event: a handle, or a null handle with the
+// reason it could not be opened.
+struct EventOpening {
+  Handle handle;
+  std::string error;
+};
+
+class Kernel {
+ public:
+  virtual ~Kernel() = default;
+
+  // Opens the named mapping at its own size, or creates it at `size` bytes,
+  // zero-filled. Throws KernelError when neither is possible.
+  virtual Handle create_mapping(const std::string& name, std::uint32_t size) = 0;
+
+  // Maps the whole of an open mapping for reading and writing. Throws
+  // KernelError on failure.
+  virtual View map_view(Handle mapping) = 0;
+
+  virtual void unmap_view(View view) noexcept = 0;
+
+  // Opens the named event in its own mode and state, or creates it in `mode`
+  // and not signalled. Never throws for a system failure: it reports it.
+  virtual EventOpening create_event(const std::string& name, EventMode mode) = 0;
+
+  // Each returns false, having changed nothing, on a null or failed handle.
+  virtual bool reset_event(Handle event) noexcept = 0;
+  virtual bool set_event(Handle event) noexcept = 0;
+  virtual bool pulse_event(Handle event) noexcept = 0;
+
+  // Waits until the event is signalled or `limit` has passed.
+  virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
+
+  // Closes a mapping or an event; a null handle is ignored.
+  virtual void close(Handle object) noexcept = 0;
+};
+
+// The platform's own kernel, alive for the whole process.
+Kernel& system_kernel();
+
+}  // namespace quorlin::kernel

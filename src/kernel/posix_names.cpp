@@ -1,0 +1,41 @@
+#include "kernel/posix_names.h"
+
+#include "kernel/kernel.h"
+
+namespace quorlin::kernel {
+namespace {
+
+constexpr std::size_t kMaxFileName = 255;
+
+bool kept_as_is(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+}  // namespace
+
+std::string object_file_name(ObjectKind kind, std::string_view name, unsigned uid) {
+  if (name.empty()) {
+    throw KernelError("a shared object needs a name; an empty name was given");
+  }
+  std::string file =
+      "quorlin-" + std::to_string(uid) + (kind == ObjectKind::kMapping ? "-mem-" : "-evt-");
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (kept_as_is(c)) {
+      file += ch;
+    } else {
+      file += '%';
+      file += kHex[c >> 4];
+      file += kHex[c & 0xF];
+    }
+  }
+  if (file.size() > kMaxFileName) {
+    throw KernelError("the shared object name \"" + std::string(name) +
+                      "\" is too long; use a name of at most about 200 characters");
+  }
+  return file;
+}
+
+}  // namespace quorlin::kernel

@@ -1,0 +1,19 @@
+#pragma once
+
+// Where the POSIX emulation keeps a named object: one file under
+// kObjectDirectory per object, named for its kind, its owner's uid and its
+// name. Characters outside [A-Za-z0-9._-] are written as %XX. Throws
+// KernelError for a name that is empty or too long for a file name.
+
+#include <string>
+#include <string_view>
+
+namespace quorlin::kernel {
+
+inline constexpr const char* kObjectDirectory = "/dev/shm";
+
+enum class ObjectKind { kMapping, kEvent };
+
+std::string object_file_name(ObjectKind kind, std::string_view name, unsigned uid);
+
+}  // namespace quorlin::kernel

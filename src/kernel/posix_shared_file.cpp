@@ -1,0 +1,202 @@
+#include "kernel/posix_shared_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "kernel/kernel.h"
+#include "kernel/posix_names.h"
+#include "kernel/system_error.h"
+
+namespace quorlin::kernel {
+namespace {
+
+constexpr int kMaxOpenAttempts = 64;
+
+[[noreturn]] void fail(const std::string& what, const std::string& label, const std::string& path,
+                       int code) {
+  throw KernelError(what + " " + label + " (" + path + "): " + system_reason(code));
+}
+
+bool lock_byte(int fd, off_t byte, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Non-blocking tries until the limit, so that a stopped peer holding the
+// guard delays us but never stalls us.
+bool take_guard(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kGuardLimit;
+  long pause_ns = 20'000;
+  while (!lock_byte(fd, kGuardLockByte, F_WRLCK)) {
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    const timespec pause = {0, pause_ns};
+    nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 1'000'000L);
+  }
+  return true;
+}
+
+void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }
+
+[[noreturn]] void refuse_foreign(const std::string& label, const std::string& path, uid_t owner) {
+  throw KernelError(label + " (" + path + ") belongs to another user (uid " +
+                    std::to_string(owner) + "), not to you (uid " + std::to_string(geteuid()) +
+                    "), so it is not used; end that user's program or remove the file");
+}
+
+[[noreturn]] void explain_open_failure(const std::string& label, const std::string& path,
+                                       int code) {
+  if (code == ELOOP) {
+    throw KernelError(label + " (" + path +
+                      ") is a symbolic link, which is never followed; remove the link");
+  }
+  struct stat info = {};
+  if ((code == EACCES || code == EPERM) && lstat(path.c_str(), &info) == 0 &&
+      info.st_uid != geteuid()) {
+    refuse_foreign(label, path, info.st_uid);
+  }
+  fail("could not open", label, path, code);
+}
+
+// Returns -1 when the name vanished or appeared in between, so the caller
+// tries again.
+int open_or_create(const std::string& label, const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    return fd;
+  }
+  if (errno != ENOENT) {
+    explain_open_failure(label, path, errno);
+  }
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      return -1;
+    }
+    explain_open_failure(label, path, errno);
+  }
+  // The umask may have taken bits away; it must not add any either.
+  if (fchmod(fd, 0600) != 0) {
+    const int code = errno;
+    close(fd);
+    unlink(path.c_str());
+    fail("could not set the access rights of", label, path, code);
+  }
+  return fd;
+}
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  ~FdCloser() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void start_afresh(int fd, std::size_t size, const std::string& label, const std::string& path,
+                  const std::function<void(int)>& initialise) {
+  if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    fail("could not size", label, path, errno);
+  }
+  initialise(fd);
+}
+
+}  // namespace
+
+std::string object_path(const std::string& file_name) {
+  return std::string(kObjectDirectory) + "/" + file_name;
+}
+
+SharedFile open_shared_file(const std::string& file_name, const std::string& label,
+                            std::size_t fresh_size, const std::function<void(int)>& initialise) {
+  const std::string path = object_path(file_name);
+  for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+    const int raw_fd = open_or_create(label, path);
+    if (raw_fd < 0) {
+      continue;
+    }
+    FdCloser fd(raw_fd);
+    struct stat info = {};
+    if (fstat(raw_fd, &info) != 0) {
+      fail("could not inspect", label, path, errno);
+    }
+    if (info.st_uid != geteuid()) {
+      refuse_foreign(label, path, info.st_uid);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      throw KernelError(label + " (" + path + ") is not a regular file; remove it");
+    }
+    if (!take_guard(raw_fd)) {
+      if (errno == ETIMEDOUT) {
+        throw KernelError(label + " (" + path +
+                          ") is kept locked by another process, which may be stopped; "
+                          "end or continue that process and try again");
+      }
+      fail("could not lock", label, path, errno);
+    }
+    // A closer removed the name while we waited for the guard: this file is
+    // gone for everyone else, so start over with the name.
+    if (fstat(raw_fd, &info) != 0) {
+      fail("could not inspect", label, path, errno);
+    }
+    if (info.st_nlink == 0) {
+      continue;
+    }
+    SharedFile result;
+    if (lock_byte(raw_fd, kHolderLockByte, F_WRLCK)) {
+      start_afresh(raw_fd, fresh_size, label, path, initialise);
+      result.fresh = true;
+      result.size = fresh_size;
+    } else {
+      result.size = static_cast<std::size_t>(info.st_size);
+    }
+    // Downgrading an fcntl lock is atomic, so no opener can slip in between.
+    if (!lock_byte(raw_fd, kHolderLockByte, F_RDLCK)) {
+      fail("could not hold", label, path, errno);
+    }
+    release_guard(raw_fd);
+    result.fd = fd.release();
+    return result;
+  }
+  throw KernelError(label + " (" + path +
+                    ") keeps vanishing while it is opened; another program is creating and "
+                    "removing it in a loop");
+}
+
+void close_shared_file(int fd, const std::string& file_name) noexcept {
+  // Without the guard we cannot know we are last; then the next opener finds
+  // the file unheld and starts it afresh.
+  if (take_guard(fd)) {
+    // A failed upgrade leaves our shared lock as it was.
+    if (lock_byte(fd, kHolderLockByte, F_WRLCK)) {
+      unlink(object_path(file_name).c_str());
+    }
+  }
+  close(fd);
+}
+
+}  // namespace quorlin::kernel

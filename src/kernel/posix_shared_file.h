@@ -1,0 +1,42 @@
+#pragma once
+
+// The lifetime of a named object in the POSIX emulation, as on Windows: an
+// object lives while some process holds it open. Each holder keeps a shared
+// lock on the object's file; a guard lock serialises opening and closing.
+// The last holder to close removes the file; a file whose holders all died
+// is started afresh by the next opener. Both locks are open-file-description
+// locks, so they vanish with a process that dies holding them.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace quorlin::kernel {
+
+inline constexpr off_t kHolderLockByte = 0;
+inline constexpr off_t kGuardLockByte = 1;
+inline constexpr std::chrono::milliseconds kGuardLimit{2000};
+
+struct SharedFile {
+  int fd = -1;
+  std::size_t size = 0;
+  bool fresh = false;  // created now, or started afresh after its holders died
+};
+
+// Opens or creates `file_name` under kObjectDirectory for the current user
+// only. A fresh file is sized to `fresh_size` bytes of zeros and handed to
+// `initialise` while no other process can see it in use. `label` names the
+// object in error messages. Throws KernelError, with the system's reason, on
+// failure; refuses a symbolic link and a file owned by another user.
+SharedFile open_shared_file(const std::string& file_name, const std::string& label,
+                            std::size_t fresh_size, const std::function<void(int)>& initialise);
+
+// Gives up this holder's hold; removes the file when it was the last.
+void close_shared_file(int fd, const std::string& file_name) noexcept;
+
+std::string object_path(const std::string& file_name);
+
+}  // namespace quorlin::kernel

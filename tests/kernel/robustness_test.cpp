@@ -1,0 +1,140 @@
+// Peers that die or stop at awkward moments must never stretch another
+// process's wait past its limit, deadlock it, or leave an unusable object.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "kernel/kernel.h"
+#include "kernel/posix_names.h"
+#include "kernel/posix_shared_file.h"
+#include "kernel/scoped.h"
+#include "support/test_process.h"
+
+namespace quorlin::kernel {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Child;
+
+Kernel& k() { return system_kernel(); }
+
+// A child that takes the guard lock of the named event's file, tells the
+// parent through a pipe, and then sleeps until it is killed.
+std::unique_ptr<Child> hold_guard(const std::string& name, int ready_pipe) {
+  return std::make_unique<Child>([name, ready_pipe] {
+    const std::string path = object_path(object_file_name(ObjectKind::kEvent, name, geteuid()));
+    const int fd = open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kGuardLockByte;
+    lock.l_len = 1;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      return 1;
+    }
+    (void)!write(ready_pipe, "x", 1);
+    for (;;) {
+      pause();
+    }
+  });
+}
+
+class GuardHolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(ready_), 0);
+    event_ =
+        std::make_unique<ScopedHandle>(k(), k().create_event(name_, EventMode::kAutoReset).handle);
+    holder_ = hold_guard(name_, ready_[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready_[0], &byte, 1), 1);
+  }
+  void TearDown() override {
+    close(ready_[0]);
+    close(ready_[1]);
+  }
+
+  std::string name_ = testing::unique_name("guard");
+  int ready_[2] = {-1, -1};
+  std::unique_ptr<ScopedHandle> event_;
+  std::unique_ptr<Child> holder_;
+};
+
+TEST_F(GuardHolder, KilledWhileHoldingTheLockHoldsNothing) {
+  holder_->kill_now();
+  const auto start = std::chrono::steady_clock::now();
+  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+  ASSERT_TRUE(second.handle) << second.error;
+  k().set_event(event_->get());
+  EXPECT_EQ(k().wait(second.handle, milliseconds(0)), WaitOutcome::kSignalled);
+  k().close(second.handle);
+}
+
+TEST_F(GuardHolder, StoppedWhileHoldingTheLockGivesAnErrorInsteadOfAHang) {
+  const auto start = std::chrono::steady_clock::now();
+  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(second.handle);
+  EXPECT_THAT(second.error, ::testing::HasSubstr("kept locked by another process"));
+  EXPECT_LT(took, kGuardLimit + milliseconds(500));
+  holder_->kill_now();
+}
+
+// A signaller killed at random instants, again and again: no wait on its
+// event may outlast its limit, and the event keeps working afterwards.
+TEST(PeerKilled, AtRandomInstantsNeverStretchesAWait) {
+  const std::string name = testing::unique_name("killed signaller");
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  std::mt19937 random(12345);
+  constexpr milliseconds kLimit{20};
+  auto longest = std::chrono::steady_clock::duration::zero();
+  for (int round = 0; round < 20; ++round) {
+    Child signaller([&] {
+      const ScopedHandle mine(k(), k().create_event(name, EventMode::kAutoReset).handle);
+      for (unsigned i = 0;; ++i) {
+        (i % 2 == 0) ? k().pulse_event(mine.get()) : k().set_event(mine.get());
+      }
+      return 0;
+    });
+    const auto kill_at = std::chrono::steady_clock::now() + milliseconds(random() % 30);
+    while (std::chrono::steady_clock::now() < kill_at + milliseconds(30)) {
+      const auto start = std::chrono::steady_clock::now();
+      k().wait(event.get(), kLimit);
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      if (std::chrono::steady_clock::now() >= kill_at) {
+        signaller.kill_now();
+      }
+    }
+  }
+  EXPECT_LT(longest, kLimit + milliseconds(50));
+  k().reset_event(event.get());
+  EXPECT_EQ(k().wait(event.get(), milliseconds(0)), WaitOutcome::kTimedOut);
+  Child setter([&] { return k().set_event(event.get()) ? 0 : 1; });
+  EXPECT_EQ(setter.join(), 0);
+  EXPECT_EQ(k().wait(event.get(), milliseconds(1000)), WaitOutcome::kSignalled);
+}
+
+TEST(PeerKilled, AWaiterKilledInItsWaitTakesNothingWithIt) {
+  const std::string name = testing::unique_name("killed waiter");
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  Child waiter(
+      [&] { return k().wait(event.get(), milliseconds(60'000)) == WaitOutcome::kSignalled; });
+  ASSERT_TRUE(waiter.wait_until_blocked(milliseconds(5000)));
+  waiter.kill_now();
+  Child second(
+      [&] { return k().wait(event.get(), milliseconds(5000)) == WaitOutcome::kSignalled ? 0 : 1; });
+  ASSERT_TRUE(second.wait_until_blocked(milliseconds(5000)));
+  k().pulse_event(event.get());
+  EXPECT_EQ(second.join(), 0);
+}
+
+}  // namespace
+}  // namespace quorlin::kernel
