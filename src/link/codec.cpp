@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "link/char_map.h"
+#include "link/thousands.h"
 
 namespace quorlin::link {
 namespace {
@@ -10,14 +11,6 @@ namespace {
 // The reply is copied, not looked up byte by byte, which is only the same
 // because the table maps every byte to itself.
 static_assert(is_identity(kCharMap));
-
-std::string with_thousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), 1, ',');
-  }
-  return digits;
-}
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // Named events across processes, with the semantics of Windows events.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -134,20 +136,32 @@ TEST(Event, OperationsOnANullOrWrongHandleFailAndChangeNothing) {
   k().close(Handle{});
 }
 
-// Ping-pong with three waiting threads in the peer, so one is always
-// waiting when a pulse comes: then no pulse may ever be lost.
+// Ping-pong with three waiting threads in the peer. Each pulse is sent
+// only once one of them sleeps inside its wait, so a waiter is certainly
+// present, and then no pulse may ever be lost. (Without that check a pulse
+// is now and then lost under load: the threads released by the last pulses
+// were all preempted just after waking us, so none was waiting. That is
+// the protocol, not the event.)
 TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
   const std::string request = testing::unique_name("stress request");
   const std::string result = testing::unique_name("stress result");
   const ScopedHandle request_event(k(), k().create_event(request, EventMode::kAutoReset).handle);
   const ScopedHandle result_event(k(), k().create_event(result, EventMode::kAutoReset).handle);
-  constexpr int kRounds = 20'000;
+  constexpr int kThreads = 3;
+  auto* thread_ids = static_cast<std::atomic<pid_t>*>(
+      mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(thread_ids, MAP_FAILED);
   Child peer([&] {
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-      threads.emplace_back([&] {
-        while (k().wait(request_event.get(), milliseconds(2000)) == WaitOutcome::kSignalled) {
-          k().set_event(result_event.get());
+    for (int t = 0; t < kThreads; ++t) {
+      // A thread may go unreleased for a long time while the others win,
+      // so none gives up; the parent kills the peer when it is done.
+      threads.emplace_back([&, t] {
+        thread_ids[t].store(gettid());
+        for (;;) {
+          if (k().wait(request_event.get(), milliseconds(60'000)) == WaitOutcome::kSignalled) {
+            k().set_event(result_event.get());
+          }
         }
       });
     }
@@ -156,16 +170,30 @@ TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
     }
     return 0;
   });
-  ASSERT_TRUE(peer.wait_until_blocked(milliseconds(5000)));
+  const auto a_waiter_sleeps = [&] {
+    for (int t = 0; t < kThreads; ++t) {
+      const pid_t tid = thread_ids[t].load();
+      if (tid != 0 && testing::sleeps_in_futex(peer.pid(), tid)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  constexpr int kRounds = 20'000;
   int lost = 0;
   for (int round = 0; round < kRounds && lost < 5; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+    while (!a_waiter_sleeps()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no waiter came back";
+    }
     k().pulse_event(request_event.get());
     if (k().wait(result_event.get(), milliseconds(1000)) != WaitOutcome::kSignalled) {
       ++lost;
     }
   }
   EXPECT_EQ(lost, 0);
-  EXPECT_EQ(peer.join(), 0);
+  peer.kill_now();
+  munmap(thread_ids, 4096);
 }
 
 }  // namespace

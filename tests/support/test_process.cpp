@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ Child::Child(const std::function<int()>& body) {
     throw std::runtime_error("fork failed");
   }
   if (pid_ == 0) {
+    // Never outlive the test, even when it crashes or is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int code = 99;
     try {
       code = body();
@@ -84,6 +87,13 @@ bool Child::wait_until_blocked(std::chrono::milliseconds limit) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+bool sleeps_in_futex(pid_t pid, pid_t tid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("futex") != std::string::npos;
 }
 
 std::string unique_name(const std::string& purpose) {

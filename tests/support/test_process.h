@@ -34,6 +34,9 @@ class Child {
   int status_ = 0;
 };
 
+// True while the thread `tid` of process `pid` sleeps in a futex wait.
+bool sleeps_in_futex(pid_t pid, pid_t tid);
+
 // A name no other test or run uses, so tests can run in parallel.
 std::string unique_name(const std::string& purpose);
 

@@ -1,0 +1,122 @@
+// quorlin-inject: one CAOS command to the game from a terminal, a script or
+// an editor, and the game's reply on standard output.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "kernel/kernel.h"
+#include "link/exchange.h"
+
+namespace {
+
+using namespace quorlin::cli;
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "quorlin-inject: %s\n", message.c_str());
+  return code;
+}
+
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string read_all(std::FILE* stream, const std::string& what) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+    text.append(buffer, got);
+    if (got < sizeof buffer) {
+      if (std::ferror(stream)) {
+        throw ReadError("could not read " + what + ": " + std::strerror(errno));
+      }
+      return text;
+    }
+  }
+}
+
+std::string read_file(const std::string& path) {
+  if (path == "-") {
+    return read_all(stdin, "standard input");
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw ReadError("could not open \"" + path + "\": " + std::strerror(errno));
+  }
+  try {
+    std::string text = read_all(file, "\"" + path + "\"");
+    std::fclose(file);
+    return text;
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+}
+
+int print_reply(const std::string& reply) {
+  const bool ends_line = !reply.empty() && reply.back() == '\n';
+  if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size() ||
+      (!ends_line && std::fputc('\n', stdout) == EOF) || std::fflush(stdout) != 0) {
+    return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
+  }
+  return kExitAnswered;
+}
+
+int inject(const Options& options) {
+  std::string text;
+  if (options.command) {
+    text = *options.command;
+  } else if (options.file) {
+    text = read_file(*options.file);
+  } else if (!stdin_is_terminal()) {
+    text = read_all(stdin, "standard input");
+  } else {
+    return fail(
+        "nothing to send: give a COMMAND, -f FILE, or pipe the command in\n"
+        "Try 'quorlin-inject --help'.",
+        kExitUsage);
+  }
+  const quorlin::link::ExchangeResult result =
+      quorlin::link::exchange(quorlin::kernel::system_kernel(), quorlin::link::kGameNames, text);
+  if (!result.event_error.empty()) {
+    return fail(result.event_error, kExitError);
+  }
+  if (!result.answered()) {
+    std::fputs("no answer from the game within 5 seconds; is it running?\n", stderr);
+    return kExitNoAnswer;
+  }
+  return print_reply(result.reply);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  use_binary_streams();
+  Options options;
+  try {
+    options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& error) {
+    return fail(std::string(error.what()) + "\nTry 'quorlin-inject --help'.", kExitUsage);
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitAnswered;
+  }
+  if (options.version) {
+    std::puts("quorlin-inject 1.1");
+    return kExitAnswered;
+  }
+  // The process boundary: what went wrong is told to the user, not thrown at them.
+  try {
+    return inject(options);
+  } catch (const std::exception& error) {
+    return fail(error.what(), kExitError);
+  }
+}

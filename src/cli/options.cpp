@@ -1,0 +1,71 @@
+#include "cli/options.h"
+
+namespace quorlin::cli {
+
+const char* const kUsage =
+    "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
+    "\n"
+    "Sends a CAOS command to the running game Creatures Adventures and prints\n"
+    "the game's reply. The command is the words of COMMAND joined by single\n"
+    "spaces, or the contents of FILE, or standard input when there is no COMMAND\n"
+    "and standard input is not a terminal. It is sent exactly as given.\n"
+    "\n"
+    "Options:\n"
+    "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
+    "  --               take everything after this as COMMAND\n"
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the game answered; its reply is on standard output\n"
+    "  1  an error, such as a command too long for the game's block or a\n"
+    "     shared object that cannot be opened; the reason is on standard error\n"
+    "  2  wrong usage\n"
+    "  3  no answer from the game within 5 seconds\n"
+    "\n"
+    "Example:\n"
+    "  quorlin-inject 'outs \"hello\"'\n"
+    "  echo 'setv va00 6 mulv va00 7 outv va00' | quorlin-inject\n";
+
+Options parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  std::vector<std::string> words;
+  bool only_words = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (only_words || word.empty() || word[0] != '-' || word == "-") {
+      words.push_back(word);
+    } else if (word == "--") {
+      only_words = true;
+    } else if (word == "-f" || word == "--file") {
+      if (i + 1 >= arguments.size()) {
+        throw UsageError(word + " needs a file name (or - for standard input)");
+      }
+      if (options.file) {
+        throw UsageError("give -f only once");
+      }
+      options.file = arguments[++i];
+    } else if (word == "-h" || word == "--help") {
+      options.help = true;
+    } else if (word == "--version") {
+      options.version = true;
+    } else {
+      throw UsageError("unknown option \"" + word +
+                       "\" (use -- before a command that starts with -)");
+    }
+  }
+  if (!words.empty()) {
+    if (options.file) {
+      throw UsageError("give either a COMMAND or -f FILE, not both");
+    }
+    std::string command = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      command += ' ';
+      command += words[i];
+    }
+    options.command = std::move(command);
+  }
+  return options;
+}
+
+}  // namespace quorlin::cli

@@ -1,0 +1,329 @@
+#include "standin/caos.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace quorlin::standin {
+namespace {
+
+struct Position {
+  int line = 1;
+  int column = 1;
+};
+
+struct Token {
+  std::string text;  // for a string literal: its characters, escapes undone
+  bool is_string = false;
+  Position at;
+};
+
+class CaosError : public std::runtime_error {
+ public:
+  CaosError(const std::string& what, Position at)
+      : std::runtime_error("Error: " + what + " at line " + std::to_string(at.line) + ", column " +
+                           std::to_string(at.column)) {}
+};
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return result;
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  std::vector<Token> tokens() {
+    std::vector<Token> result;
+    for (;;) {
+      while (at_ < text_.size() && is_space(text_[at_])) {
+        advance();
+      }
+      if (at_ >= text_.size()) {
+        return result;
+      }
+      result.push_back(text_[at_] == '"' ? string_literal() : word());
+    }
+  }
+
+ private:
+  void advance() {
+    if (text_[at_] == '\n') {
+      ++position_.line;
+      position_.column = 1;
+    } else {
+      ++position_.column;
+    }
+    ++at_;
+  }
+
+  Token word() {
+    Token token{{}, false, position_};
+    while (at_ < text_.size() && !is_space(text_[at_])) {
+      token.text += text_[at_];
+      advance();
+    }
+    return token;
+  }
+
+  Token string_literal() {
+    Token token{{}, true, position_};
+    advance();
+    for (;;) {
+      if (at_ >= text_.size()) {
+        throw CaosError("string not closed (a \" is missing)", token.at);
+      }
+      const char c = text_[at_];
+      if (c == '"') {
+        advance();
+        return token;
+      }
+      if (c == '\\' && at_ + 1 < text_.size() &&
+          (text_[at_ + 1] == '"' || text_[at_ + 1] == '\\')) {
+        advance();
+      }
+      token.text += text_[at_];
+      advance();
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  Position position_;
+};
+
+enum class Op { kOuts, kOutv, kSetv, kAddv, kSubv, kMulv, kDivv, kModv };
+
+// An operand: a variable index or a literal.
+struct Operand {
+  std::optional<int> variable;
+  CaosValue literal;
+  Position at;
+};
+
+struct Command {
+  Op op;
+  Position at;
+  std::string text;  // outs
+  int target = 0;    // the variable the arithmetic commands change
+  Operand operand;
+};
+
+std::optional<int> variable_index(const std::string& word) {
+  const std::string name = lower(word);
+  if (name.size() == 4 && name[0] == 'v' && name[1] == 'a' &&
+      std::isdigit(static_cast<unsigned char>(name[2])) &&
+      std::isdigit(static_cast<unsigned char>(name[3]))) {
+    return (name[2] - '0') * 10 + (name[3] - '0');
+  }
+  return std::nullopt;
+}
+
+std::optional<CaosValue> number(const std::string& word) {
+  const char* first = word.data();
+  const char* last = word.data() + word.size();
+  if (word.find('.') == std::string::npos) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last) {
+      return value;
+    }
+    return std::nullopt;
+  }
+  float value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc() && end == last && std::isfinite(value)) {
+    return value;
+  }
+  return std::nullopt;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  std::vector<Command> commands() {
+    std::vector<Command> result;
+    while (next_ < tokens_.size()) {
+      result.push_back(command());
+    }
+    return result;
+  }
+
+ private:
+  const Token& take(const char* what, Position after) {
+    if (next_ >= tokens_.size()) {
+      throw CaosError("missing " + std::string(what), after);
+    }
+    return tokens_[next_++];
+  }
+
+  Position end_of(const Token& token) const {
+    return Position{token.at.line, token.at.column + static_cast<int>(token.text.size()) +
+                                       (token.is_string ? 2 : 0)};
+  }
+
+  Operand value(const Token& after) {
+    const Token& token = take("value", end_of(after));
+    if (!token.is_string) {
+      if (const auto index = variable_index(token.text)) {
+        return Operand{index, {}, token.at};
+      }
+      if (const auto literal = number(token.text)) {
+        return Operand{std::nullopt, *literal, token.at};
+      }
+    }
+    throw CaosError("expected a number or a variable, found \"" + token.text + "\"", token.at);
+  }
+
+  int variable(const Token& after) {
+    const Token& token = take("variable", end_of(after));
+    if (const auto index = variable_index(token.text); index && !token.is_string) {
+      return *index;
+    }
+    throw CaosError("expected a variable va00 to va99, found \"" + token.text + "\"", token.at);
+  }
+
+  Command command() {
+    const Token& token = tokens_[next_++];
+    const std::string name = token.is_string ? std::string() : lower(token.text);
+    Command result{Op::kOuts, token.at, {}, 0, {}};
+    if (name == "outs") {
+      const Token& text = take("string", end_of(token));
+      if (!text.is_string) {
+        throw CaosError("expected a string in quotes, found \"" + text.text + "\"", text.at);
+      }
+      result.text = text.text;
+      return result;
+    }
+    if (name == "outv") {
+      result.op = Op::kOutv;
+      result.operand = value(token);
+      return result;
+    }
+    static const std::pair<const char*, Op> kArithmetic[] = {
+        {"setv", Op::kSetv}, {"addv", Op::kAddv}, {"subv", Op::kSubv},
+        {"mulv", Op::kMulv}, {"divv", Op::kDivv}, {"modv", Op::kModv}};
+    for (const auto& [word, op] : kArithmetic) {
+      if (name == word) {
+        result.op = op;
+        result.target = variable(token);
+        result.operand = value(tokens_[next_ - 1]);
+        return result;
+      }
+    }
+    throw CaosError("unknown command \"" + token.text + "\"", token.at);
+  }
+
+  std::vector<Token> tokens_;
+  std::size_t next_ = 0;
+};
+
+std::string format(const CaosValue& value) {
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+    return std::to_string(*integer);
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(std::get<float>(value)));
+  return buffer;
+}
+
+float as_float(const CaosValue& value) {
+  return std::visit([](auto v) { return static_cast<float>(v); }, value);
+}
+
+// 32-bit integers wrap, as the game's do, instead of overflowing.
+std::int32_t wrap(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+CaosValue apply(Op op, const CaosValue& left, const CaosValue& right, Position at) {
+  const bool integers =
+      std::holds_alternative<std::int32_t>(left) && std::holds_alternative<std::int32_t>(right);
+  if (integers) {
+    const std::int64_t a = std::get<std::int32_t>(left);
+    const std::int64_t b = std::get<std::int32_t>(right);
+    switch (op) {
+      case Op::kAddv:
+        return wrap(a + b);
+      case Op::kSubv:
+        return wrap(a - b);
+      case Op::kMulv:
+        return wrap(a * b);
+      case Op::kDivv:
+      case Op::kModv:
+        if (b == 0) {
+          throw CaosError("division by zero", at);
+        }
+        return wrap(op == Op::kDivv ? a / b : a % b);
+      default:
+        return right;
+    }
+  }
+  const float a = as_float(left);
+  const float b = as_float(right);
+  switch (op) {
+    case Op::kAddv:
+      return a + b;
+    case Op::kSubv:
+      return a - b;
+    case Op::kMulv:
+      return a * b;
+    case Op::kDivv:
+    case Op::kModv:
+      if (b == 0.0f) {
+        throw CaosError("division by zero", at);
+      }
+      return op == Op::kDivv ? a / b : std::fmod(a, b);
+    default:
+      return right;
+  }
+}
+
+}  // namespace
+
+std::string CaosMachine::evaluate(std::string_view request) {
+  try {
+    const std::vector<Command> commands = Parser(Lexer(request).tokens()).commands();
+    std::string output;
+    for (const Command& command : commands) {
+      const Operand& operand = command.operand;
+      const CaosValue value = operand.variable
+                                  ? variables_[static_cast<std::size_t>(*operand.variable)]
+                                  : operand.literal;
+      CaosValue& target = variables_[static_cast<std::size_t>(command.target)];
+      switch (command.op) {
+        case Op::kOuts:
+          output += command.text;
+          break;
+        case Op::kOutv:
+          output += format(value);
+          break;
+        case Op::kSetv:
+          target = value;
+          break;
+        default:
+          target = apply(command.op, target, value, operand.at);
+      }
+    }
+    return output;
+  } catch (const CaosError& error) {
+    return error.what();
+  }
+}
+
+}  // namespace quorlin::standin

@@ -1,0 +1,72 @@
+// quorlin-standin: plays the game's side, for demos and tests.
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "link/thousands.h"
+#include "standin/options.h"
+#include "standin/process.h"
+#include "standin/server.h"
+
+namespace {
+
+using quorlin::standin::Options;
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "quorlin-standin: %s\n", message.c_str());
+  return code;
+}
+
+int serve(const Options& options) {
+  static std::atomic<bool> stop{false};
+  quorlin::standin::stop_on_interrupt(stop);
+  quorlin::standin::Server server(quorlin::kernel::system_kernel(), options);
+  if (!options.ready_file.empty()) {
+    std::ofstream ready(options.ready_file);
+    if (!ready) {
+      return fail("could not create the ready file \"" + options.ready_file + "\"", 1);
+    }
+  }
+  std::fprintf(stderr,
+               "quorlin-standin: serving the block \"Creatures Village_mem\" (%s bytes); stop "
+               "with Ctrl+C\n",
+               quorlin::link::with_thousands(server.block_size()).c_str());
+  server.run(stop);
+  if (!options.ready_file.empty()) {
+    std::remove(options.ready_file.c_str());
+  }
+  std::fprintf(stderr, "quorlin-standin: stopped\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = quorlin::standin::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const quorlin::standin::UsageError& error) {
+    return fail(std::string(error.what()) + "\nTry 'quorlin-standin --help'.", 2);
+  }
+  if (options.help) {
+    std::fputs(quorlin::standin::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("quorlin-standin 1.1");
+    return 0;
+  }
+  // The process boundary: what went wrong is told to the user, not thrown at them.
+  try {
+    return serve(options);
+  } catch (const quorlin::standin::UsageError& error) {
+    return fail(error.what(), 2);
+  } catch (const std::exception& error) {
+    return fail(error.what(), 1);
+  }
+}

@@ -1,0 +1,89 @@
+#include "standin/options.h"
+
+#include <charconv>
+
+namespace quorlin::standin {
+
+const char* const kUsage =
+    "Usage: quorlin-standin [OPTIONS]\n"
+    "\n"
+    "Plays the game's side for Quorlin: makes the block \"Creatures Village_mem\"\n"
+    "and the events \"Creatures Village_request\" and \"Creatures Village_result\",\n"
+    "and answers each request with what a small part of CAOS makes of it:\n"
+    "outs \"text\", outv VALUE, and setv/addv/subv/mulv/divv/modv on va00 to va99.\n"
+    "Stop it with Ctrl+C.\n"
+    "\n"
+    "Options:\n"
+    "  --block-size N     make the block N bytes instead of 1048600 (at least 25)\n"
+    "  --manual-reset     make the events manual-reset\n"
+    "  --delay MS         answer MS milliseconds late\n"
+    "  --silent           read each request but never answer\n"
+    "  --echo             answer with the request itself\n"
+    "  --no-terminator    fill the data area to its end, with no 0 byte\n"
+    "  --reply-size N     answer with N bytes of a pattern\n"
+    "  --once             serve one request, then exit\n"
+    "  --ready-file PATH  create PATH once the block and events exist\n"
+    "  --help             show this help\n"
+    "  --version          show the version\n";
+
+namespace {
+
+std::size_t count(const std::string& option, const std::string& text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+  }
+  return value;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    const auto argument = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) {
+        throw UsageError(option + " needs a value");
+      }
+      return arguments[++i];
+    };
+    if (option == "--block-size") {
+      options.block_size = count(option, argument());
+      if (options.block_size < 25 || options.block_size > 0xFFFF'FFFFu) {
+        throw UsageError("--block-size must be from 25 to 4294967295 bytes");
+      }
+    } else if (option == "--manual-reset") {
+      options.manual_reset = true;
+    } else if (option == "--delay") {
+      options.delay = std::chrono::milliseconds(count(option, argument()));
+    } else if (option == "--silent") {
+      options.silent = true;
+    } else if (option == "--echo") {
+      options.echo = true;
+    } else if (option == "--no-terminator") {
+      options.no_terminator = true;
+    } else if (option == "--reply-size") {
+      options.reply_size = count(option, argument());
+    } else if (option == "--once") {
+      options.once = true;
+    } else if (option == "--ready-file") {
+      options.ready_file = argument();
+    } else if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else if (option == "--version") {
+      options.version = true;
+    } else {
+      throw UsageError("unknown option \"" + option + "\"");
+    }
+  }
+  const int replies = (options.echo ? 1 : 0) + (options.no_terminator ? 1 : 0) +
+                      (options.reply_size ? 1 : 0) + (options.silent ? 1 : 0);
+  if (replies > 1) {
+    throw UsageError("--silent, --echo, --no-terminator and --reply-size exclude each other");
+  }
+  return options;
+}
+
+}  // namespace quorlin::standin

@@ -1,0 +1,39 @@
+#pragma once
+
+// The stand-in's command line.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorlin::standin {
+
+// Wrong usage, for the user: the message says what was wrong.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::size_t block_size = 1'048'600;
+  bool manual_reset = false;
+  std::chrono::milliseconds delay{0};
+  bool silent = false;
+  bool echo = false;
+  bool no_terminator = false;
+  std::optional<std::size_t> reply_size;
+  bool once = false;
+  std::string ready_file;
+  bool help = false;
+  bool version = false;
+};
+
+// Throws UsageError.
+Options parse_options(const std::vector<std::string>& arguments);
+
+extern const char* const kUsage;
+
+}  // namespace quorlin::standin

@@ -1,0 +1,251 @@
+// quorlin-inject against quorlin-standin, both as real processes under the
+// game's own names, as a modder's script would use them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "kernel/scoped.h"
+#include "link/exchange.h"
+#include "support/run_program.h"
+#include "support/test_process.h"
+
+namespace quorlin::cli {
+namespace {
+
+using std::chrono::milliseconds;
+using ::testing::HasSubstr;
+using testing::Ran;
+
+constexpr const char* kStandIn = QUORLIN_STANDIN_PATH;
+constexpr const char* kInject = QUORLIN_INJECT_PATH;
+constexpr const char* kNoAnswer = "no answer from the game within 5 seconds; is it running?\n";
+
+class StandIn {
+ public:
+  explicit StandIn(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {kStandIn, "--ready-file", ready_};
+    argv.insert(argv.end(), options.begin(), options.end());
+    process_ = std::make_unique<testing::Background>(argv);
+    ready = testing::wait_for_file(ready_, milliseconds(10'000));
+    EXPECT_TRUE(ready) << "the stand-in did not start: " << process_->err();
+  }
+
+  // Stopped as a user would, so that it leaves nothing behind.
+  ~StandIn() { process_->stop(SIGTERM); }
+
+  int stop(int signal = SIGTERM) { return process_->stop(signal); }
+  int wait() { return process_->wait(); }
+  std::string err() const { return process_->err(); }
+
+  bool ready = false;
+
+ private:
+  std::string ready_ = testing::temporary_path("ready");
+  std::unique_ptr<testing::Background> process_;
+};
+
+Ran inject(const std::vector<std::string>& arguments, const std::string& input = "") {
+  std::vector<std::string> argv = {kInject};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing::run_program(argv, input);
+}
+
+std::string pattern(std::size_t length) {
+  std::string text(length, ' ');
+  for (std::size_t k = 0; k < length; ++k) {
+    text[k] = static_cast<char>('A' + k % 26);
+  }
+  return text;
+}
+
+std::vector<std::string> game_objects_left() {
+  std::vector<std::string> left = testing::objects_left("Creatures%20Village");
+  for (const std::string& name : testing::objects_left("Quorlin%20stand-in")) {
+    left.push_back(name);
+  }
+  return left;
+}
+
+struct Exchange {
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string out;
+};
+
+TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
+  StandIn game;
+  ASSERT_TRUE(game.ready);
+  const Exchange exchanges[] = {
+      {{"outs", "\"hello\""}, "", "hello\n"},
+      {{"outv 42"}, "", "42\n"},
+      {{"outv 2.5"}, "", "2.500000\n"},
+      {{"setv va00 6 mulv va00 7"}, "", "\n"},
+      {{"outv va00"}, "", "42\n"},
+      {{"-f", "-"}, "outs \"from stdin\"", "from stdin\n"},
+      {{}, "addv va00 1\noutv va00", "43\n"},
+      {{"outs \"ends with a line\n\""}, "", "ends with a line\n"},
+      {{""}, "", "\n"},
+      {{"divv va00 0"}, "", "Error: division by zero at line 1, column 11\n"},
+      {{"outs \"a\"\nfrob"}, "", "Error: unknown command \"frob\" at line 2, column 1\n"},
+  };
+  for (const Exchange& exchange : exchanges) {
+    SCOPED_TRACE(exchange.arguments.empty() ? exchange.input : exchange.arguments.back());
+    const Ran ran = inject(exchange.arguments, exchange.input);
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_EQ(ran.out, exchange.out);
+    EXPECT_EQ(ran.err, "");
+  }
+  EXPECT_EQ(game.stop(), 0);
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(InjectAndStandIn, HighBytesRoundTripUnchanged) {
+  StandIn game({"--echo"});
+  ASSERT_TRUE(game.ready);
+  std::string bytes;
+  for (int k = 128; k < 256; ++k) {
+    bytes += static_cast<char>(k);
+  }
+  const Ran ran = inject({"-f", "-"}, bytes);
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.out, bytes + "\n");
+}
+
+TEST(InjectAndStandIn, ManualResetEventsWorkToo) {
+  StandIn game({"--manual-reset"});
+  ASSERT_TRUE(game.ready);
+  for (const char* command : {"outv 1", "outv 2"}) {
+    const Ran ran = inject({command});
+    EXPECT_EQ(ran.exit_code, 0);
+    EXPECT_EQ(ran.out, std::string(command + 5) + "\n");
+  }
+}
+
+TEST(InjectAndStandIn, ALateAnswerWithinTheLimitArrives) {
+  StandIn game({"--delay", "1500"});
+  ASSERT_TRUE(game.ready);
+  const Ran ran = inject({"outv 5"});
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.out, "5\n");
+  EXPECT_GE(ran.took, milliseconds(1500));
+}
+
+TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {
+  StandIn game({"--silent"});
+  ASSERT_TRUE(game.ready);
+  const Ran ran = inject({"outv 5"});
+  EXPECT_EQ(ran.exit_code, 3);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, kNoAnswer);
+  EXPECT_GE(ran.took, milliseconds(5000));
+  EXPECT_LT(ran.took, milliseconds(6000));
+}
+
+TEST(InjectAndStandIn, AnOversizedCommandIsRefusedAndTheBlockUntouched) {
+  StandIn game({"--block-size", "4096"});
+  ASSERT_TRUE(game.ready);
+  kernel::Kernel& k = kernel::system_kernel();
+  const kernel::ScopedHandle block(
+      k, k.create_mapping(std::string(link::kGameNames.block), link::kBlockSize));
+  const kernel::ScopedView view(k, k.map_view(block.get()));
+  ASSERT_EQ(view.get().size, 4096u);
+  const std::vector<unsigned char> before(view.get().address, view.get().address + 4096);
+
+  const Ran ran = inject({"-f", "-"}, std::string(4072, 'x'));
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_THAT(ran.err,
+              HasSubstr("4,072 characters long, but the game's block takes at most 4,071"));
+  EXPECT_EQ(std::vector<unsigned char>(view.get().address, view.get().address + 4096), before);
+
+  const Ran fits = inject({"-f", "-"}, "outs \"" + std::string(4063, 'y') + "\"");
+  EXPECT_EQ(fits.exit_code, 0) << fits.err;
+  EXPECT_EQ(fits.out, std::string(4063, 'y') + "\n");
+}
+
+TEST(InjectAndStandIn, AReplyWithoutTerminatorStopsAtTheEndOfTheBlock) {
+  StandIn game({"--block-size", "4096", "--no-terminator"});
+  ASSERT_TRUE(game.ready);
+  const Ran ran = inject({"outv 1"});
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.out, pattern(4096 - 24) + "\n");
+}
+
+TEST(InjectAndStandIn, ReplySizeAndOnce) {
+  StandIn game({"--reply-size", "100000", "--once"});
+  ASSERT_TRUE(game.ready);
+  const Ran ran = inject({"outv 1"});
+  EXPECT_EQ(ran.exit_code, 0);
+  EXPECT_EQ(ran.out, pattern(100000) + "\n");
+  EXPECT_EQ(game.wait(), 0) << "--once must end the stand-in after one request";
+}
+
+TEST(InjectAndStandIn, AStandInKilledMidExchangeGivesNoAnswerAndANewOneServes) {
+  {
+    StandIn game({"--delay", "3000"});
+    ASSERT_TRUE(game.ready);
+    Ran ran;
+    std::thread injecting([&] { ran = inject({"outv 9"}); });
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(game.stop(SIGKILL), 128 + SIGKILL);
+    injecting.join();
+    EXPECT_EQ(ran.exit_code, 3);
+    EXPECT_EQ(ran.err, kNoAnswer);
+    EXPECT_LT(ran.took, milliseconds(5500));
+  }
+  StandIn again;
+  ASSERT_TRUE(again.ready);
+  const Ran ran = inject({"outv 10"});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "10\n");
+  EXPECT_EQ(again.stop(), 0);
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(InjectAndStandIn, OnlyOneStandInRunsAtATime) {
+  StandIn game;
+  ASSERT_TRUE(game.ready);
+  const Ran second = testing::run_program({kStandIn});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_THAT(second.err, HasSubstr("another quorlin-standin is already running"));
+  EXPECT_EQ(inject({"outv 3"}).out, "3\n") << "the first one still serves";
+}
+
+struct UsageCase {
+  const char* program;
+  std::vector<std::string> arguments;
+  int exit_code;
+  const char* out;  // expected start of standard output
+  const char* err;  // expected part of standard error
+};
+
+TEST(InjectAndStandIn, UsageHelpAndVersion) {
+  const UsageCase cases[] = {
+      {kInject, {"--version"}, 0, "quorlin-inject 1.1\n", ""},
+      {kInject, {"--help"}, 0, "Usage: quorlin-inject", ""},
+      {kInject, {"--bogus"}, 2, "", "unknown option \"--bogus\""},
+      {kInject, {"-f", "/nonexistent/x.cos"}, 1, "", "could not open \"/nonexistent/x.cos\""},
+      {kStandIn, {"--version"}, 0, "quorlin-standin 1.1\n", ""},
+      {kStandIn, {"--help"}, 0, "Usage: quorlin-standin", ""},
+      {kStandIn, {"--delay", "soon"}, 2, "", "--delay needs a whole number"},
+  };
+  for (const UsageCase& c : cases) {
+    std::vector<std::string> argv = {c.program};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(argv.back());
+    const Ran ran = testing::run_program(argv);
+    EXPECT_EQ(ran.exit_code, c.exit_code);
+    EXPECT_EQ(ran.out.substr(0, std::string(c.out).size()), c.out);
+    EXPECT_THAT(ran.err, HasSubstr(c.err));
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::cli

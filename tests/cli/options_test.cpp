@@ -1,0 +1,55 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorlin::cli {
+namespace {
+
+struct ArgumentsCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::optional<std::string> command;
+  std::optional<std::string> file;
+  bool usage_error;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
+
+class ParseOptions : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ParseOptions, TakesTheCommandFromTheRightPlace) {
+  const ArgumentsCase& c = GetParam();
+  if (c.usage_error) {
+    EXPECT_THROW(parse_options(c.arguments), UsageError);
+    return;
+  }
+  const Options options = parse_options(c.arguments);
+  EXPECT_EQ(options.command, c.command);
+  EXPECT_EQ(options.file, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseOptions,
+    ::testing::Values(
+        ArgumentsCase{"words_joined_by_one_space",
+                      {"outs", "\"a  b\"", "outv", "1"},
+                      "outs \"a  b\" outv 1",
+                      std::nullopt,
+                      false},
+        ArgumentsCase{"empty_word_is_an_empty_command", {""}, "", std::nullopt, false},
+        ArgumentsCase{"nothing", {}, std::nullopt, std::nullopt, false},
+        ArgumentsCase{"file", {"-f", "x.cos"}, std::nullopt, "x.cos", false},
+        ArgumentsCase{"stdin_file", {"--file", "-"}, std::nullopt, "-", false},
+        ArgumentsCase{"dash_dash", {"--", "-1", "--help"}, "-1 --help", std::nullopt, false},
+        ArgumentsCase{"file_and_command", {"-f", "x", "outv", "1"}, {}, {}, true},
+        ArgumentsCase{"file_without_name", {"-f"}, {}, {}, true},
+        ArgumentsCase{"unknown_option", {"--bogus"}, {}, {}, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace quorlin::cli
