@@ -14,6 +14,7 @@
 #include "kernel/scoped.h"
 #include "link/exchange.h"
 #include "support/run_program.h"
+#include "support/standin_process.h"
 #include "support/test_process.h"
 
 namespace quorlin::cli {
@@ -27,29 +28,7 @@ constexpr const char* kStandIn = QUORLIN_STANDIN_PATH;
 constexpr const char* kInject = QUORLIN_INJECT_PATH;
 constexpr const char* kNoAnswer = "no answer from the game within 5 seconds; is it running?\n";
 
-class StandIn {
- public:
-  explicit StandIn(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {kStandIn, "--ready-file", ready_};
-    argv.insert(argv.end(), options.begin(), options.end());
-    process_ = std::make_unique<testing::Background>(argv);
-    ready = testing::wait_for_file(ready_, milliseconds(10'000));
-    EXPECT_TRUE(ready) << "the stand-in did not start: " << process_->err();
-  }
-
-  // Stopped as a user would, so that it leaves nothing behind.
-  ~StandIn() { process_->stop(SIGTERM); }
-
-  int stop(int signal = SIGTERM) { return process_->stop(signal); }
-  int wait() { return process_->wait(); }
-  std::string err() const { return process_->err(); }
-
-  bool ready = false;
-
- private:
-  std::string ready_ = testing::temporary_path("ready");
-  std::unique_ptr<testing::Background> process_;
-};
+using StandIn = testing::StandIn;
 
 Ran inject(const std::vector<std::string>& arguments, const std::string& input = "") {
   std::vector<std::string> argv = {kInject};
@@ -81,7 +60,7 @@ struct Exchange {
 
 TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
   StandIn game;
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Exchange exchanges[] = {
       {{"outs", "\"hello\""}, "", "hello\n"},
       {{"outv 42"}, "", "42\n"},
@@ -102,13 +81,13 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
     EXPECT_EQ(ran.out, exchange.out);
     EXPECT_EQ(ran.err, "");
   }
-  EXPECT_EQ(game.stop(), 0);
+  EXPECT_EQ(game.stop(SIGTERM), 0);
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
 TEST(InjectAndStandIn, HighBytesRoundTripUnchanged) {
   StandIn game({"--echo"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   std::string bytes;
   for (int k = 128; k < 256; ++k) {
     bytes += static_cast<char>(k);
@@ -120,7 +99,7 @@ TEST(InjectAndStandIn, HighBytesRoundTripUnchanged) {
 
 TEST(InjectAndStandIn, ManualResetEventsWorkToo) {
   StandIn game({"--manual-reset"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   for (const char* command : {"outv 1", "outv 2"}) {
     const Ran ran = inject({command});
     EXPECT_EQ(ran.exit_code, 0);
@@ -130,7 +109,7 @@ TEST(InjectAndStandIn, ManualResetEventsWorkToo) {
 
 TEST(InjectAndStandIn, ALateAnswerWithinTheLimitArrives) {
   StandIn game({"--delay", "1500"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Ran ran = inject({"outv 5"});
   EXPECT_EQ(ran.exit_code, 0);
   EXPECT_EQ(ran.out, "5\n");
@@ -139,7 +118,7 @@ TEST(InjectAndStandIn, ALateAnswerWithinTheLimitArrives) {
 
 TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {
   StandIn game({"--silent"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Ran ran = inject({"outv 5"});
   EXPECT_EQ(ran.exit_code, 3);
   EXPECT_EQ(ran.out, "");
@@ -150,7 +129,7 @@ TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {
 
 TEST(InjectAndStandIn, AnOversizedCommandIsRefusedAndTheBlockUntouched) {
   StandIn game({"--block-size", "4096"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   kernel::Kernel& k = kernel::system_kernel();
   const kernel::ScopedHandle block(
       k, k.create_mapping(std::string(link::kGameNames.block), link::kBlockSize));
@@ -172,7 +151,7 @@ TEST(InjectAndStandIn, AnOversizedCommandIsRefusedAndTheBlockUntouched) {
 
 TEST(InjectAndStandIn, AReplyWithoutTerminatorStopsAtTheEndOfTheBlock) {
   StandIn game({"--block-size", "4096", "--no-terminator"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Ran ran = inject({"outv 1"});
   EXPECT_EQ(ran.exit_code, 0);
   EXPECT_EQ(ran.out, pattern(4096 - 24) + "\n");
@@ -180,7 +159,7 @@ TEST(InjectAndStandIn, AReplyWithoutTerminatorStopsAtTheEndOfTheBlock) {
 
 TEST(InjectAndStandIn, ReplySizeAndOnce) {
   StandIn game({"--reply-size", "100000", "--once"});
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Ran ran = inject({"outv 1"});
   EXPECT_EQ(ran.exit_code, 0);
   EXPECT_EQ(ran.out, pattern(100000) + "\n");
@@ -190,7 +169,7 @@ TEST(InjectAndStandIn, ReplySizeAndOnce) {
 TEST(InjectAndStandIn, AStandInKilledMidExchangeGivesNoAnswerAndANewOneServes) {
   {
     StandIn game({"--delay", "3000"});
-    ASSERT_TRUE(game.ready);
+    ASSERT_TRUE(game.ready());
     Ran ran;
     std::thread injecting([&] { ran = inject({"outv 9"}); });
     std::this_thread::sleep_for(milliseconds(300));
@@ -201,17 +180,17 @@ TEST(InjectAndStandIn, AStandInKilledMidExchangeGivesNoAnswerAndANewOneServes) {
     EXPECT_LT(ran.took, milliseconds(5500));
   }
   StandIn again;
-  ASSERT_TRUE(again.ready);
+  ASSERT_TRUE(again.ready());
   const Ran ran = inject({"outv 10"});
   EXPECT_EQ(ran.exit_code, 0) << ran.err;
   EXPECT_EQ(ran.out, "10\n");
-  EXPECT_EQ(again.stop(), 0);
+  EXPECT_EQ(again.stop(SIGTERM), 0);
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
 TEST(InjectAndStandIn, OnlyOneStandInRunsAtATime) {
   StandIn game;
-  ASSERT_TRUE(game.ready);
+  ASSERT_TRUE(game.ready());
   const Ran second = testing::run_program({kStandIn});
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_THAT(second.err, HasSubstr("another quorlin-standin is already running"));

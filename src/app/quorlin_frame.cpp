@@ -1,0 +1,87 @@
+#include "app/quorlin_frame.h"
+
+#include "app/commands.h"
+#include "toolkit/frame_manager.h"
+
+namespace quorlin::app {
+
+using toolkit::AbstractSheet;
+using toolkit::FrameManagerScope;
+using toolkit::Sheet;
+
+namespace {
+
+toolkit::FrameOptions with_defaults(const toolkit::FrameOptions& options) {
+  toolkit::FrameOptions defaults;
+  defaults.title = kWindowTitle;
+  defaults.width = kWindowWidth;
+  defaults.height = kWindowHeight;
+  return toolkit::merge_options(options, defaults);
+}
+
+}  // namespace
+
+QuorlinFrame::QuorlinFrame(const toolkit::FrameOptions& options)
+    : SimpleFrame(with_defaults(options)) {}
+
+template <typename Make>
+std::shared_ptr<Sheet> QuorlinFrame::pane(std::shared_ptr<AbstractSheet>& field, Make make) {
+  toolkit::FrameManager& manager = frame_manager();
+  if (!field) {
+    std::shared_ptr<Sheet> made;
+    {
+      const FrameManagerScope scope(&manager);
+      made = make();
+    }
+    field = std::move(made);
+  }
+  auto sheet = std::dynamic_pointer_cast<Sheet>(field);
+  if (!sheet) {
+    throw toolkit::TypeError("a pane of the main window holds something that is not a sheet");
+  }
+  return sheet;
+}
+
+Sheet& QuorlinFrame::input_pane() {
+  return *pane(input_pane_pane_, [] { return std::make_shared<toolkit::TextEditor>(); });
+}
+
+Sheet& QuorlinFrame::inject_pane() {
+  return *pane(inject_pane_pane_, [] {
+    return std::make_shared<toolkit::PushButton>(toolkit::PushButtonOptions{"Inject", on_inject});
+  });
+}
+
+Sheet& QuorlinFrame::about_pane() {
+  return *pane(about_pane_pane_, [] {
+    return std::make_shared<toolkit::PushButton>(toolkit::PushButtonOptions{"About", on_about});
+  });
+}
+
+Sheet& QuorlinFrame::result_pane() {
+  return *pane(result_pane_pane_, [] { return std::make_shared<toolkit::RichTextEditor>(); });
+}
+
+Sheet* QuorlinFrame::frame_layout() {
+  if (layout_field()) {
+    return layout_field().get();
+  }
+  std::shared_ptr<Sheet> column;
+  {
+    const FrameManagerScope scope(&frame_manager());
+    input_pane();
+    inject_pane();
+    about_pane();
+    auto row = std::make_shared<toolkit::RowLayout>(
+        toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(inject_pane_pane_),
+                                std::dynamic_pointer_cast<Sheet>(about_pane_pane_)}});
+    result_pane();
+    column = std::make_shared<toolkit::ColumnLayout>(
+        toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(input_pane_pane_), row,
+                                std::dynamic_pointer_cast<Sheet>(result_pane_pane_)}});
+  }
+  set_layout_field(column);
+  return column.get();
+}
+
+}  // namespace quorlin::app

@@ -1,0 +1,67 @@
+#pragma once
+
+// The main window: an input editor, a row with the Inject and About
+// buttons, and a result editor. Each pane is made on first use and kept for
+// the frame's life; the layout is made on the toolkit's first request.
+
+#include <memory>
+
+#include "toolkit/frame.h"
+#include "toolkit/sheet.h"
+
+namespace quorlin::app {
+
+inline constexpr const char* kWindowTitle = "Quorlin for Creatures Adventures";
+inline constexpr int kWindowWidth = 400;
+inline constexpr int kWindowHeight = 250;
+
+class QuorlinFrame final : public toolkit::SimpleFrame {
+ public:
+  // A creator's title, width or height wins over the defaults above.
+  explicit QuorlinFrame(const toolkit::FrameOptions& options = {});
+
+  toolkit::Sheet* frame_layout() override;
+
+  // Each makes its pane on first use. Throws toolkit::TypeError when the
+  // field holds something that is not a sheet.
+  toolkit::Sheet& input_pane();
+  toolkit::Sheet& inject_pane();
+  toolkit::Sheet& about_pane();
+  toolkit::Sheet& result_pane();
+
+  const std::shared_ptr<toolkit::AbstractSheet>& input_pane_pane() const {
+    return input_pane_pane_;
+  }
+  const std::shared_ptr<toolkit::AbstractSheet>& inject_pane_pane() const {
+    return inject_pane_pane_;
+  }
+  const std::shared_ptr<toolkit::AbstractSheet>& result_pane_pane() const {
+    return result_pane_pane_;
+  }
+  const std::shared_ptr<toolkit::AbstractSheet>& about_pane_pane() const {
+    return about_pane_pane_;
+  }
+  void set_input_pane_pane(std::shared_ptr<toolkit::AbstractSheet> pane) {
+    input_pane_pane_ = std::move(pane);
+  }
+  void set_inject_pane_pane(std::shared_ptr<toolkit::AbstractSheet> pane) {
+    inject_pane_pane_ = std::move(pane);
+  }
+  void set_result_pane_pane(std::shared_ptr<toolkit::AbstractSheet> pane) {
+    result_pane_pane_ = std::move(pane);
+  }
+  void set_about_pane_pane(std::shared_ptr<toolkit::AbstractSheet> pane) {
+    about_pane_pane_ = std::move(pane);
+  }
+
+ private:
+  template <typename Make>
+  std::shared_ptr<toolkit::Sheet> pane(std::shared_ptr<toolkit::AbstractSheet>& field, Make make);
+
+  std::shared_ptr<toolkit::AbstractSheet> input_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> inject_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> result_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
+};
+
+}  // namespace quorlin::app

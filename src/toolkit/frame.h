@@ -1,0 +1,74 @@
+#pragma once
+
+// A frame: one top-level window, its title, its requested size and its
+// layout. A class derived from SimpleFrame supplies its layout by
+// overriding frame_layout(), the one operation meant to be overridden.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "toolkit/frame_manager.h"
+#include "toolkit/sheet.h"
+
+namespace quorlin::toolkit {
+
+// The keywords a frame is made with. An empty field was not given.
+struct FrameOptions {
+  std::optional<std::string> title;
+  std::optional<int> width;
+  std::optional<int> height;
+  std::shared_ptr<Sheet> layout;
+  // The toolkit's other keywords, which the back ends do not use yet.
+  std::optional<std::string> icon;
+  std::shared_ptr<PushButton> default_button;
+  std::optional<std::string> command_table;
+  std::shared_ptr<Sheet> menu_bar;
+  std::shared_ptr<Sheet> tool_bar;
+  std::shared_ptr<Sheet> status_bar;
+};
+
+// `first`, with every keyword it lacks taken from `second`: where both give
+// a keyword, the first one's value wins.
+FrameOptions merge_options(FrameOptions first, const FrameOptions& second);
+
+class SimpleFrame {
+ public:
+  // Takes the current frame manager and runs initialize() with `options`.
+  explicit SimpleFrame(const FrameOptions& options);
+  SimpleFrame(const SimpleFrame&) = delete;
+  SimpleFrame& operator=(const SimpleFrame&) = delete;
+  virtual ~SimpleFrame() = default;
+
+  // The frame's layout, or null for none: by default the one it was given.
+  virtual Sheet* frame_layout();
+
+  FrameManager& frame_manager() const { return *manager_; }
+  const std::string& title() const { return title_; }
+
+  // The pointer shown over the frame; may be read from any thread.
+  Cursor cursor() const { return cursor_.load(std::memory_order_acquire); }
+  void set_cursor(Cursor cursor);
+
+ protected:
+  // The toolkit's layout field.
+  const std::shared_ptr<Sheet>& layout_field() const { return layout_; }
+  void set_layout_field(std::shared_ptr<Sheet> layout) { layout_ = std::move(layout); }
+
+ private:
+  void initialize(const FrameOptions& options);
+
+  FrameManager* manager_;
+  std::string title_;
+  std::shared_ptr<Sheet> layout_;
+  std::atomic<Cursor> cursor_{Cursor::kNormal};
+};
+
+// Builds the frame's window from its layout and shows it.
+void show_frame(SimpleFrame& frame);
+
+// Shows the frame and runs its event loop until the window is closed.
+int start_frame(SimpleFrame& frame);
+
+}  // namespace quorlin::toolkit

@@ -1,0 +1,60 @@
+#pragma once
+
+// A frame manager is a toolkit back end: it makes the native window and
+// widgets for frames and sheets, and runs the event loop. Each thread has a
+// current frame manager; a sheet or frame belongs to the one that was
+// current when it was made.
+
+#include <string>
+#include <string_view>
+
+namespace quorlin::toolkit {
+
+class Sheet;
+class SimpleFrame;
+struct FrameOptions;
+
+enum class Cursor { kNormal, kBusy };
+
+enum class NoticeStyle { kInformation, kError };
+
+class FrameManager {
+ public:
+  virtual ~FrameManager() = default;
+
+  // A sheet has just been made under this manager. May throw to refuse it.
+  virtual void made(Sheet& sheet) = 0;
+  virtual void initialize(SimpleFrame& frame, const FrameOptions& options) = 0;
+  // Builds the frame's window around `layout` (which may be null) and shows it.
+  virtual void show(SimpleFrame& frame, Sheet* layout) = 0;
+  // Runs the event loop until the frame's window is closed.
+  virtual int run(SimpleFrame& frame) = 0;
+
+  // The gadget's text as 8-bit characters; throws TextNotEightBit.
+  virtual std::string text(Sheet& gadget) = 0;
+  // Shows `text` as the gadget's whole plain-text contents.
+  virtual void set_text(Sheet& gadget, std::string_view text) = 0;
+
+  virtual void set_cursor(SimpleFrame& frame, Cursor cursor) = 0;
+  virtual void notify(const std::string& message, const std::string& title, NoticeStyle style) = 0;
+};
+
+FrameManager* current_frame_manager();
+void set_current_frame_manager(FrameManager* manager);
+
+// Makes `manager` current for its lifetime, then puts back what was current
+// before, however the scope is left.
+class FrameManagerScope {
+ public:
+  explicit FrameManagerScope(FrameManager* manager) : previous_(current_frame_manager()) {
+    set_current_frame_manager(manager);
+  }
+  FrameManagerScope(const FrameManagerScope&) = delete;
+  FrameManagerScope& operator=(const FrameManagerScope&) = delete;
+  ~FrameManagerScope() { set_current_frame_manager(previous_); }
+
+ private:
+  FrameManager* previous_;
+};
+
+}  // namespace quorlin::toolkit

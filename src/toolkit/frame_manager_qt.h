@@ -1,0 +1,47 @@
+#pragma once
+
+// The Qt 6 Widgets back end: a plain-text editor for text editors, a text
+// edit that is only ever given plain text for rich-text editors, push
+// buttons, and box layouts. Needs a QApplication.
+
+#include <map>
+#include <memory>
+
+#include "toolkit/frame.h"
+#include "toolkit/frame_manager.h"
+
+class QWidget;
+
+namespace quorlin::toolkit {
+
+class QtFrameManager final : public FrameManager {
+ public:
+  QtFrameManager();
+  ~QtFrameManager() override;
+
+  void made(Sheet& sheet) override;
+  void initialize(SimpleFrame& frame, const FrameOptions& options) override;
+  void show(SimpleFrame& frame, Sheet* layout) override;
+  int run(SimpleFrame& frame) override;
+  std::string text(Sheet& gadget) override;
+  void set_text(Sheet& gadget, std::string_view text) override;
+  void set_cursor(SimpleFrame& frame, Cursor cursor) override;
+  void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
+
+  // The native window of a shown frame, for tests; null before it is shown.
+  QWidget* window_of(const SimpleFrame& frame) const;
+
+ private:
+  QWidget* make_widget(Sheet& sheet);
+
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  std::map<const SimpleFrame*, Size> sizes_;
+  std::map<const SimpleFrame*, std::unique_ptr<QWidget>> windows_;
+  std::map<const Sheet*, QWidget*> widgets_;
+  int busy_ = 0;
+};
+
+}  // namespace quorlin::toolkit

@@ -1,0 +1,43 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "toolkit/frame_manager_qt.h"
+#include "toolkit/platform.h"
+
+namespace quorlin::toolkit {
+namespace {
+
+bool has_display() {
+  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+struct Platform::Parts {
+  Parts(int& argc, char** argv) : application(argc, argv) {}
+  QApplication application;
+  QtFrameManager manager;
+};
+
+Platform::Platform(int& argc, char** argv) {
+  if (!has_display()) {
+    std::fputs(
+        "There is no display to show the window on (DISPLAY is not set).\n"
+        "Run it on a desktop, or under a virtual display: xvfb-run quorlin\n",
+        stderr);
+    std::exit(1);
+  }
+  parts_ = std::make_unique<Parts>(argc, argv);
+  set_current_frame_manager(&parts_->manager);
+}
+
+Platform::~Platform() { set_current_frame_manager(nullptr); }
+
+}  // namespace quorlin::toolkit

@@ -1,0 +1,52 @@
+#include "toolkit/recording_frame_manager.h"
+
+#include <stdexcept>
+
+namespace quorlin::toolkit {
+
+void RecordingFrameManager::made(Sheet& sheet) {
+  std::string entry = std::string("made ") + sheet.kind();
+  if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
+    entry += " " + button->label();
+  }
+  if (!refused_.empty() && refused_ == sheet.kind()) {
+    refused_.clear();
+    throw std::runtime_error("refused to make a " + std::string(sheet.kind()));
+  }
+  log_.push_back(entry);
+}
+
+void RecordingFrameManager::initialize(SimpleFrame&, const FrameOptions& options) {
+  log_.push_back("initialize title=" + options.title.value_or("") +
+                 " width=" + (options.width ? std::to_string(*options.width) : "-") +
+                 " height=" + (options.height ? std::to_string(*options.height) : "-"));
+}
+
+void RecordingFrameManager::show(SimpleFrame&, Sheet* layout) {
+  log_.push_back(std::string("show ") + (layout != nullptr ? layout->kind() : "nothing"));
+}
+
+int RecordingFrameManager::run(SimpleFrame&) {
+  log_.push_back("run");
+  return 0;
+}
+
+std::string RecordingFrameManager::text(Sheet& gadget) {
+  return dynamic_cast<TextGadget&>(gadget).stored_text();
+}
+
+void RecordingFrameManager::set_text(Sheet& gadget, std::string_view text) {
+  dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+}
+
+void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {
+  log_.push_back(cursor == Cursor::kBusy ? "cursor busy" : "cursor normal");
+}
+
+void RecordingFrameManager::notify(const std::string& message, const std::string& title,
+                                   NoticeStyle style) {
+  log_.push_back(std::string("notify ") + (style == NoticeStyle::kError ? "error" : "information") +
+                 " [" + title + "] " + message);
+}
+
+}  // namespace quorlin::toolkit

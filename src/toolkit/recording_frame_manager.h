@@ -1,0 +1,36 @@
+#pragma once
+
+// A back end for tests: no windows; it logs what is made and asked for in
+// order, keeps gadget text in the gadgets, and can refuse to make a sheet.
+
+#include <string>
+#include <vector>
+
+#include "toolkit/frame.h"
+#include "toolkit/frame_manager.h"
+
+namespace quorlin::toolkit {
+
+class RecordingFrameManager final : public FrameManager {
+ public:
+  // The next sheet of this kind ("push-button", ...) fails to be made.
+  void refuse(const std::string& kind) { refused_ = kind; }
+
+  const std::vector<std::string>& log() const { return log_; }
+  void clear_log() { log_.clear(); }
+
+  void made(Sheet& sheet) override;
+  void initialize(SimpleFrame& frame, const FrameOptions& options) override;
+  void show(SimpleFrame& frame, Sheet* layout) override;
+  int run(SimpleFrame& frame) override;
+  std::string text(Sheet& gadget) override;
+  void set_text(Sheet& gadget, std::string_view text) override;
+  void set_cursor(SimpleFrame& frame, Cursor cursor) override;
+  void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
+
+ private:
+  std::vector<std::string> log_;
+  std::string refused_;
+};
+
+}  // namespace quorlin::toolkit

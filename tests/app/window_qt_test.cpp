@@ -1,0 +1,236 @@
+// The real window on Qt's offscreen platform, against the stand-in game,
+// driven as a player would: type, click, read.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/commands.h"
+#include "app/quorlin_frame.h"
+#include "kernel/kernel.h"
+#include "kernel/scoped.h"
+#include "link/codec.h"
+#include "link/exchange.h"
+#include "support/standin_process.h"
+#include "toolkit/commands.h"
+#include "toolkit/frame_manager_qt.h"
+#include "toolkit/platform.h"
+
+namespace quorlin::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Notice {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes the next message box that appears and says what it showed. Gives
+// up after ten seconds, closing whatever modal window is open, so that no
+// test can hang on a notice.
+class NoticeCatcher {
+ public:
+  NoticeCatcher() {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        notice_ = Notice{box->windowTitle(), box->text(), box->icon()};
+        box->accept();
+        poll_.stop();
+      }
+    });
+    poll_.start();
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+      poll_.stop();
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+      }
+    });
+    watchdog_.start(10'000);
+  }
+
+  const std::optional<Notice>& notice() const { return notice_; }
+
+ private:
+  QTimer poll_;
+  QTimer watchdog_;
+  std::optional<Notice> notice_;
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void open(const std::vector<std::string>& standin_options) {
+    game_ = std::make_unique<testing::StandIn>(standin_options);
+    ASSERT_TRUE(game_->ready());
+    frame_ = std::make_unique<QuorlinFrame>();
+    toolkit::show_frame(*frame_);
+    auto* manager = dynamic_cast<toolkit::QtFrameManager*>(&frame_->frame_manager());
+    ASSERT_NE(manager, nullptr);
+    window_ = manager->window_of(*frame_);
+    ASSERT_NE(window_, nullptr);
+    input_ = window_->findChild<QPlainTextEdit*>();
+    result_ = window_->findChild<QTextEdit*>();
+    for (auto* button : window_->findChildren<QPushButton*>()) {
+      (button->text() == "Inject" ? inject_ : about_) = button;
+    }
+    ASSERT_TRUE(input_ && result_ && inject_ && about_);
+  }
+
+  void TearDown() override {
+    if (window_ != nullptr) {
+      window_->close();
+    }
+  }
+
+  void inject(const QString& command) {
+    input_->setPlainText(command);
+    inject_->click();
+  }
+
+  std::string result_text() { return toolkit::gadget_value(frame_->result_pane()); }
+
+  std::unique_ptr<testing::StandIn> game_;
+  std::unique_ptr<QuorlinFrame> frame_;
+  QWidget* window_ = nullptr;
+  QPlainTextEdit* input_ = nullptr;
+  QTextEdit* result_ = nullptr;
+  QPushButton* inject_ = nullptr;
+  QPushButton* about_ = nullptr;
+};
+
+TEST_F(Window, ShowsTheTitleAndTheSizeAsked) {
+  open({});
+  EXPECT_EQ(window_->windowTitle(), "Quorlin for Creatures Adventures");
+  EXPECT_EQ(window_->size(), QSize(400, 250));
+  EXPECT_LT(input_->geometry().top(), inject_->geometry().top() + inject_->parentWidget()->y());
+  EXPECT_LT(inject_->x(), about_->x()) << "Inject stands left of About";
+}
+
+TEST_F(Window, InjectPutsTheReplyInTheResultPaneEachTimeAfresh) {
+  open({});
+  inject("outs \"hello\"");
+  EXPECT_EQ(result_->toPlainText(), "hello");
+  EXPECT_EQ(input_->toPlainText(), "outs \"hello\"") << "the command stays for another press";
+  inject("setv va00 2 outv va00");
+  EXPECT_EQ(result_->toPlainText(), "2") << "replaced, not appended";
+  inject_->click();
+  EXPECT_EQ(result_->toPlainText(), "2");
+  inject("");
+  EXPECT_EQ(result_->toPlainText(), "") << "an empty command is sent too";
+}
+
+TEST_F(Window, RepliesAreShownAsTheCharactersTheyAre) {
+  open({"--echo"});
+  const QString cases[] = {"<b>x</b>", "1 < 2 <i>y</i>", "{\\rtf1 \\b bold}",
+                           QString::fromUtf8("caf\u00e9\u00a0\u00ff &amp;")};
+  for (const QString& text : cases) {
+    SCOPED_TRACE(text.toStdString());
+    inject(text);
+    EXPECT_EQ(result_text(), text.toLatin1().toStdString());
+    EXPECT_EQ(result_->toPlainText().replace(QChar(0xA0), ' '),
+              QString(text).replace(QChar(0xA0), ' '));
+  }
+}
+
+TEST_F(Window, TheBusyPointerShowsDuringTheExchangeOnly) {
+  open({"--delay", "400"});
+  std::atomic<bool> done{false};
+  std::atomic<bool> seen_busy{false};
+  std::atomic<int> seen_shape{-1};
+  std::thread watcher([&] {
+    while (!done.load()) {
+      if (frame_->cursor() == toolkit::Cursor::kBusy && !seen_busy.exchange(true)) {
+        // The cursor's acquire orders this after the GUI thread set it.
+        if (const QCursor* cursor = QGuiApplication::overrideCursor()) {
+          seen_shape.store(cursor->shape());
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  inject("outv 1");
+  done.store(true);
+  watcher.join();
+  EXPECT_TRUE(seen_busy.load());
+  EXPECT_EQ(seen_shape.load(), Qt::WaitCursor);
+  EXPECT_EQ(result_->toPlainText(), "1");
+  EXPECT_EQ(frame_->cursor(), toolkit::Cursor::kNormal);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Window, AboutShowsTheVersionNoticeAndChangesNoPane) {
+  open({});
+  inject("outs \"kept\"");
+  input_->setPlainText("typed");
+  const NoticeCatcher catcher;
+  about_->click();
+  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+  EXPECT_EQ(catcher.notice()->title, "Creatures Adventures Quorlin");
+  EXPECT_EQ(catcher.notice()->text, kAboutText);
+  EXPECT_TRUE(catcher.notice()->text.startsWith("Version 1.1\n"));
+  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Information);
+  EXPECT_EQ(input_->toPlainText(), "typed");
+  EXPECT_EQ(result_->toPlainText(), "kept");
+}
+
+TEST_F(Window, ACharacterAbove255IsRefusedAndNothingIsSent) {
+  open({"--echo"});
+  inject("before");
+  const NoticeCatcher catcher;
+  inject(QString::fromUtf8("outs \"\u4e2d\""));
+  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
+  EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("U+4E2D at line 1, column 7"));
+  EXPECT_EQ(result_->toPlainText(), "before");
+
+  kernel::Kernel& k = kernel::system_kernel();
+  const kernel::ScopedHandle block(
+      k, k.create_mapping(std::string(link::kGameNames.block), link::kBlockSize));
+  const kernel::ScopedView view(k, k.map_view(block.get()));
+  EXPECT_EQ(link::read_reply(view.get()), "before") << "the refused command reached the block";
+}
+
+TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
+  open({"--block-size", "4096"});
+  inject("outv 1");
+  ASSERT_EQ(result_->toPlainText(), "1");
+  {
+    const NoticeCatcher catcher;
+    inject(QString(5000, 'x'));
+    ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+    EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
+    EXPECT_THAT(catcher.notice()->text.toStdString(),
+                HasSubstr("the command is 5,000 characters long, but the game's block takes at "
+                          "most 4,071; shorten the command"));
+  }
+  EXPECT_EQ(result_->toPlainText(), "1") << "the result pane keeps what it held";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(frame_->cursor(), toolkit::Cursor::kNormal);
+  inject("outv 2");
+  EXPECT_EQ(result_->toPlainText(), "2");
+}
+
+}  // namespace
+}  // namespace quorlin::app
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  const quorlin::toolkit::Platform platform(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,20 @@
+#include "support/standin_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace quorlin::testing {
+
+StandIn::StandIn(const std::vector<std::string>& options) : ready_file_(temporary_path("ready")) {
+  std::vector<std::string> argv = {QUORLIN_STANDIN_PATH, "--ready-file", ready_file_};
+  argv.insert(argv.end(), options.begin(), options.end());
+  process_ = std::make_unique<Background>(argv);
+  ready_ = wait_for_file(ready_file_, std::chrono::milliseconds(10'000));
+  EXPECT_TRUE(ready_) << "the stand-in did not start: " << process_->err();
+}
+
+StandIn::~StandIn() { process_->stop(SIGTERM); }
+
+int StandIn::stop(int signal) { return process_->stop(signal); }
+
+}  // namespace quorlin::testing

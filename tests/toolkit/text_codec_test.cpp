@@ -1,0 +1,48 @@
+#include "toolkit/text_codec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorlin::toolkit {
+namespace {
+
+TEST(TextCodec, EveryCodeUpTo255IsItsByteBothWays) {
+  std::u16string native;
+  std::string bytes;
+  for (int k = 0; k < 256; ++k) {
+    native += static_cast<char16_t>(k);
+    bytes += static_cast<char>(k);
+  }
+  EXPECT_EQ(to_eight_bit(native), bytes);
+  EXPECT_EQ(from_eight_bit(bytes), native);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::u16string text;
+  const char* where;
+};
+
+TEST(TextCodec, ACharacterAbove255IsRefusedByNameAndPlace) {
+  const RefusalCase cases[] = {
+      {"first", u"\u4E2D", "U+4E2D at line 1, column 1"},
+      {"later_line", u"outs \"a\"\nouts \"\u20AC\"", "U+20AC at line 2, column 7"},
+      {"beyond_the_basic_plane", u"ab\U0001F600", "U+1F600 at line 1, column 3"},
+      {"after_a_surrogate_pair", u"\U0001F600x\u0100", "U+1F600 at line 1, column 1"},
+      {"first_above_255", u"\u00FF\u0100", "U+0100 at line 1, column 2"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      to_eight_bit(c.text);
+      ADD_FAILURE() << "not refused";
+    } catch (const TextNotEightBit& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr(c.where));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::toolkit
