@@ -1,9 +1,15 @@
 # Wraps the CMake presets. `make test` is what CI runs.
-.PHONY: all deps build test test-linux test-asan lint format clean
+.PHONY: all run deps build test test-linux test-asan lint format clean
 
 JOBS ?= $(shell nproc)
 
 all: build
+
+# Opens the window against the stand-in game.
+run: deps
+	@scripts/run-demo --check-display
+	@$(MAKE) --no-print-directory build
+	@scripts/run-demo
 
 deps:
 	@scripts/install-deps
