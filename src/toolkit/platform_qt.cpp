@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "toolkit/frame_manager_qt.h"
+#include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
 
 namespace quorlin::toolkit {
@@ -27,6 +28,7 @@ struct Platform::Parts {
 };
 
 Platform::Platform(int& argc, char** argv) {
+  install_last_resort("quorlin");
   if (!has_display()) {
     std::fputs(
         "There is no display to show the window on (DISPLAY is not set).\n"

@@ -1,0 +1,44 @@
+#pragma once
+
+// The native Windows back end: a multi-line EDIT for text editors, a rich
+// edit control (msftedit.dll) that is only ever given plain text for
+// rich-text editors, BUTTONs, and layouts placed on WM_SIZE.
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+
+#include "toolkit/frame.h"
+#include "toolkit/frame_manager.h"
+
+namespace quorlin::toolkit {
+
+// The controls hold far more than the block's 1,048,575 characters.
+inline constexpr LPARAM kTextLimit = 0x7FFFFFFE;
+
+class WinFrameManager final : public FrameManager {
+ public:
+  WinFrameManager();
+  ~WinFrameManager() override;
+
+  void made(Sheet& sheet) override;
+  void initialize(SimpleFrame& frame, const FrameOptions& options) override;
+  void show(SimpleFrame& frame, Sheet* layout) override;
+  int run(SimpleFrame& frame) override;
+  std::string text(Sheet& gadget) override;
+  void set_text(Sheet& gadget, std::string_view text) override;
+  void set_cursor(SimpleFrame& frame, Cursor cursor) override;
+  void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
+
+  struct Window;
+
+ private:
+  HWND control_of(const Sheet& sheet) const;
+
+  std::map<const SimpleFrame*, SIZE> sizes_;
+  std::map<const SimpleFrame*, std::unique_ptr<Window>> windows_;
+  HFONT font_ = nullptr;
+};
+
+}  // namespace quorlin::toolkit
