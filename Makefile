@@ -1,5 +1,5 @@
 # Wraps the CMake presets. `make test` is what CI runs.
-.PHONY: all run deps build test test-linux test-asan lint format clean
+.PHONY: all run deps build test test-linux test-asan test-windows windows package lint format clean
 
 JOBS ?= $(shell nproc)
 
@@ -20,7 +20,7 @@ build: deps
 
 test: deps
 	@scripts/check-leftovers --mark
-	$(MAKE) --no-print-directory test-linux test-asan lint
+	$(MAKE) --no-print-directory test-linux test-asan test-windows lint
 	@scripts/check-leftovers
 
 test-linux:
@@ -32,6 +32,17 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+test-windows: windows
+	JOBS=$(JOBS) scripts/test-windows
+
+# The players' download: the three programs and a short README.
+package: windows
+	scripts/package
 
 lint:
 	cmake --preset linux >/dev/null

@@ -6,3 +6,14 @@ target_link_libraries(quorlin_kernel_win_tests PRIVATE quorlin_kernel GTest::gmo
 foreach(test_binary IN LISTS quorlin_shared_tests ITEMS quorlin_kernel_win_tests)
   add_test(NAME ${test_binary} COMMAND ${test_binary})
 endforeach()
+
+add_test(NAME quorlin_inject_end_to_end_win
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/inject_end_to_end.sh
+                 $<TARGET_FILE_DIR:quorlin-inject>)
+set_tests_properties(quorlin_inject_end_to_end_win PROPERTIES RESOURCE_LOCK game_names)
+
+add_executable(window_driver windows/window_driver.cpp)
+target_link_options(window_driver PRIVATE -municode)
+add_test(NAME quorlin_window_win
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh $<TARGET_FILE_DIR:quorlin>)
+set_tests_properties(quorlin_window_win PROPERTIES RESOURCE_LOCK game_names)

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# quorlin-inject.exe against quorlin-standin.exe under Wine, as a modder's
+# script would use them: a table of commands and replies, and the exits.
+# Usage: inject_end_to_end.sh BINARY_DIR
+set -uo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")/../.." && pwd)
+wine_run=$here/scripts/wine-run
+export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wineprefix}
+failures=0
+passed=0
+
+check() {  # name expected actual
+  if [[ "$2" == "$3" ]]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+standin_pid=""
+start_standin() {
+  local ready=/tmp/quorlin-win-ready.$$
+  rm -f "$ready"
+  /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
+    </dev/null >/dev/null 2>&1 &
+  standin_pid=$!
+  for _ in $(seq 200); do
+    [[ -e "$ready" ]] && { rm -f "$ready"; return 0; }
+    sleep 0.05
+  done
+  echo "FAILED the stand-in did not start"
+  exit 1
+}
+stop_standin() {
+  [[ -n "$standin_pid" ]] && kill "$standin_pid" 2>/dev/null && wait "$standin_pid" 2>/dev/null
+  standin_pid=""
+}
+trap stop_standin EXIT
+
+inject() {  # args...; sets out, err, code
+  local out_file err_file
+  out_file=$(mktemp)
+  err_file=$(mktemp)
+  "$wine_run" "$bin/quorlin-inject.exe" "$@" <"${input:-/dev/null}" >"$out_file" 2>"$err_file"
+  code=$?
+  out=$(cat "$out_file"; echo x)
+  out=${out%x}
+  # Messages end lines the Windows way; replies on standard output are bytes.
+  err=$(tr -d '\r' <"$err_file")
+  rm -f "$out_file" "$err_file"
+}
+
+start_standin
+while IFS='|' read -r command expected; do
+  input="" inject "$command"
+  check "$command" "$expected"$'\n' "$out"
+  check "$command exit" 0 "$code"
+done <<'TABLE'
+outs "hello"|hello
+outv 42|42
+setv va00 6 mulv va00 7 outv va00|42
+outv 2.5|2.500000
+divv va00 0|Error: division by zero at line 1, column 11
+frob|Error: unknown command "frob" at line 1, column 1
+TABLE
+
+high=$(mktemp)
+printf 'outs "\x80\xe9\xff"' >"$high"
+input=$high inject -f -
+check "high bytes" $'\x80\xe9\xff\n' "$out"
+rm -f "$high"
+stop_standin
+
+start_standin --block-size 4096
+long=$(mktemp)
+head -c 4072 /dev/zero | tr '\0' 'x' >"$long"
+input=$long inject -f -
+check "oversized exit" 1 "$code"
+check "oversized message" "quorlin-inject: the command is 4,072 characters long, but the game's block takes at most 4,071; shorten the command" "$err"
+rm -f "$long"
+stop_standin
+
+start_standin --silent
+started=$(date +%s%N)
+input="" inject outv 1
+took=$((($(date +%s%N) - started) / 1000000))
+check "silent exit" 3 "$code"
+check "silent message" "no answer from the game within 5 seconds; is it running?" "$err"
+check "silent output" "" "$out"
+((took >= 5000 && took < 6500)) || check "silent took ${took} ms" "5000 to 6500 ms" "$took ms"
+stop_standin
+
+input="" inject --version
+check "version" $'quorlin-inject 1.1\n' "$out"
+
+echo "$passed passed, $failures failed"
+((failures == 0))
