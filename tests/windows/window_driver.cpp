@@ -2,7 +2,9 @@
 // the window by its title, types with WM_SETTEXT, clicks with BM_CLICK,
 // reads the reply pane back, and answers the notices. Prints each check and
 // a closing "N passed, N failed" line; exit 0 only when all passed.
-// Usage: window_driver QUORLIN_EXE (with quorlin-standin serving).
+// Usage: window_driver [--demo] QUORLIN_EXE (with quorlin-standin serving).
+// With --demo it only injects outs "hello" and leaves the window open, for
+// a screenshot.
 
 #include <windows.h>
 
@@ -85,10 +87,12 @@ std::wstring wait_for_text(HWND control, const std::wstring& expected, DWORD lim
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window_driver QUORLIN_EXE\n");
+  const bool demo = argc == 3 && std::wstring(argv[1]) == L"--demo";
+  if (argc != 2 && !demo) {
+    std::fprintf(stderr, "usage: window_driver [--demo] QUORLIN_EXE\n");
     return 2;
   }
+  argv += demo ? 1 : 0;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -122,6 +126,15 @@ int wmain(int argc, wchar_t** argv) {
   HWND about = child_button(window, L"About");
   check(input && result && inject && about,
         "it holds the editor, Inject, About and the reply pane");
+
+  if (demo) {
+    SetWindowTextW(input, L"outs \"hello\"");
+    click(inject);
+    const bool shown = wait_for_text(result, L"hello", 10'000) == L"hello";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return shown ? 0 : 1;
+  }
 
   RECT frame = {};
   GetWindowRect(window, &frame);
