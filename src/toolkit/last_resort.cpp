@@ -1,6 +1,5 @@
 #include "toolkit/last_resort.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -14,13 +13,12 @@ const char* program_name = "quorlin";
     if (const std::exception_ptr error = std::current_exception()) {
       std::rethrow_exception(error);
     }
-    std::fprintf(stderr, "%s: ended by an internal error\n", program_name);
+    tell_user(program_name, "ended by an internal error");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", program_name, error.what());
+    tell_user(program_name, error.what());
   } catch (...) {
-    std::fprintf(stderr, "%s: ended by an unknown error\n", program_name);
+    tell_user(program_name, "ended by an unknown error");
   }
-  std::fflush(stderr);
   std::_Exit(1);
 }
 

@@ -10,6 +10,15 @@ if [[ -z "${DISPLAY:-}" ]]; then
   echo "window_test: no display; run it under Xvfb (make test does)" >&2
   exit 1
 fi
+# Without a display the program must say so and end, not sit in its loop.
+message=$(env -u DISPLAY timeout 30 /usr/lib/wine/wine64 "$bin/quorlin.exe" 2>&1 </dev/null)
+code=$?
+if [[ $code != 1 || "$message" != *"could not create the window (is there a display?)"* ]]; then
+  printf 'FAIL without a display quorlin.exe ended with %s and said: %s\n' "$code" "$message"
+  exit 1
+fi
+echo "ok   without a display quorlin.exe says so and ends with exit 1"
+
 ready=/tmp/quorlin-win-window-ready.$$
 /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" \
   </dev/null >/dev/null 2>&1 &
