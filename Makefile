@@ -1,5 +1,5 @@
 # Wraps the CMake presets. `make test` is what CI runs.
-.PHONY: all run deps build test test-linux test-asan test-windows windows package lint format clean
+.PHONY: all run bench deps build test test-linux test-asan test-windows windows package lint format clean
 
 JOBS ?= $(shell nproc)
 
@@ -39,6 +39,10 @@ windows: deps
 
 test-windows: windows
 	JOBS=$(JOBS) scripts/test-windows
+
+# Runs the benchmarks and writes docs/performance.md; never part of test.
+bench: build windows
+	@scripts/bench
 
 # The players' download: the three programs and a short README.
 package: windows

@@ -23,14 +23,30 @@ constexpr int kMaxOpenAttempts = 64;
   throw KernelError(what + " " + label + " (" + path + "): " + system_reason(code));
 }
 
-bool lock_byte(int fd, off_t byte, short type) {
+bool lock_bytes(int fd, off_t first, off_t count, short type) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
+  lock.l_start = first;
+  lock.l_len = count;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
+
+bool lock_byte(int fd, off_t byte, short type) { return lock_bytes(fd, byte, 1, type); }
+
+// Whether another process holds the object as set up.
+bool held_set_up_by_another(int fd) {
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kSetUpLockByte;
+  probe.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// Both holds at once; converting the holder lock of an fcntl lock is atomic,
+// so no opener ever sees the object unheld in between.
+bool hold(int fd) { return lock_bytes(fd, kHolderLockByte, 2, F_RDLCK); }
 
 // Non-blocking tries until the limit, so that a stopped peer holding the
 // guard delays us but never stalls us.
@@ -58,6 +74,15 @@ void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }
   throw KernelError(label + " (" + path + ") belongs to another user (uid " +
                     std::to_string(owner) + "), not to you (uid " + std::to_string(geteuid()) +
                     "), so it is not used; end that user's program or remove the file");
+}
+
+void check_ours(const struct stat& info, const std::string& label, const std::string& path) {
+  if (info.st_uid != geteuid()) {
+    refuse_foreign(label, path, info.st_uid);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw KernelError(label + " (" + path + ") is not a regular file; remove it");
+  }
 }
 
 [[noreturn]] void explain_open_failure(const std::string& label, const std::string& path,
@@ -141,15 +166,22 @@ SharedFile open_shared_file(const std::string& file_name, const std::string& lab
     }
     FdCloser fd(raw_fd);
     struct stat info = {};
+    // The common case, a live object already set up by another holder,
+    // needs no guard: holding it keeps it alive.
+    if (held_set_up_by_another(raw_fd) && hold(raw_fd)) {
+      if (fstat(raw_fd, &info) != 0) {
+        fail("could not inspect", label, path, errno);
+      }
+      check_ours(info, label, path);
+      if (info.st_nlink == 0) {
+        continue;  // its last holder removed it just now
+      }
+      return SharedFile{fd.release(), static_cast<std::size_t>(info.st_size), false};
+    }
     if (fstat(raw_fd, &info) != 0) {
       fail("could not inspect", label, path, errno);
     }
-    if (info.st_uid != geteuid()) {
-      refuse_foreign(label, path, info.st_uid);
-    }
-    if (!S_ISREG(info.st_mode)) {
-      throw KernelError(label + " (" + path + ") is not a regular file; remove it");
-    }
+    check_ours(info, label, path);
     if (!take_guard(raw_fd)) {
       if (errno == ETIMEDOUT) {
         throw KernelError(label + " (" + path +
@@ -174,8 +206,7 @@ SharedFile open_shared_file(const std::string& file_name, const std::string& lab
     } else {
       result.size = static_cast<std::size_t>(info.st_size);
     }
-    // Downgrading an fcntl lock is atomic, so no opener can slip in between.
-    if (!lock_byte(raw_fd, kHolderLockByte, F_RDLCK)) {
+    if (!hold(raw_fd)) {
       fail("could not hold", label, path, errno);
     }
     release_guard(raw_fd);

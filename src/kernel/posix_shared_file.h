@@ -2,10 +2,11 @@
 
 // The lifetime of a named object in the POSIX emulation, as on Windows: an
 // object lives while some process holds it open. Each holder keeps a shared
-// lock on the object's file; a guard lock serialises opening and closing.
+// lock on the object's file, and a second one once the object is known to
+// be set up; a guard lock serialises the slow steps of opening and closing.
 // The last holder to close removes the file; a file whose holders all died
-// is started afresh by the next opener. Both locks are open-file-description
-// locks, so they vanish with a process that dies holding them.
+// is started afresh by the next opener. All are open-file-description locks,
+// so they vanish with a process that dies holding them.
 
 #include <sys/types.h>
 
@@ -17,7 +18,8 @@
 namespace quorlin::kernel {
 
 inline constexpr off_t kHolderLockByte = 0;
-inline constexpr off_t kGuardLockByte = 1;
+inline constexpr off_t kSetUpLockByte = 1;
+inline constexpr off_t kGuardLockByte = 2;
 inline constexpr std::chrono::milliseconds kGuardLimit{2000};
 
 struct SharedFile {

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -23,6 +22,22 @@ std::string eight_bit_of(const QTextDocument& document) {
   text.replace(QChar::ParagraphSeparator, u'\n');
   return to_eight_bit(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                           static_cast<std::size_t>(text.size())));
+}
+
+// Breaking a very long line at word boundaries takes Qt quadratic time
+// (a 64 KiB line: 0.9 s, 1 MiB: minutes); breaking anywhere is linear.
+constexpr std::size_t kLongLine = 4096;
+
+bool has_long_line(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end - start > kLongLine) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 QString native_of(std::string_view text) {
@@ -62,8 +77,9 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
     QObject::connect(native, &QPushButton::clicked, [button] { activate(*button); });
     widget = native;
   } else if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
-    auto* native = new QTextEdit;
-    native->setAcceptRichText(false);
+    // The reply is only ever plain text, so a plain-text widget shows it:
+    // it cannot take markup, and it lays out a 1 MiB reply in half the time.
+    auto* native = new QPlainTextEdit;
     native->setPlainText(native_of(rich->stored_text()));
     widget = native;
   } else if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
@@ -100,21 +116,18 @@ std::string QtFrameManager::text(Sheet& gadget) {
   if (found == widgets_.end()) {
     return dynamic_cast<TextGadget&>(gadget).stored_text();
   }
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(found->second)) {
-    return eight_bit_of(*plain->document());
-  }
-  return eight_bit_of(*qobject_cast<QTextEdit*>(found->second)->document());
+  return eight_bit_of(*qobject_cast<QPlainTextEdit*>(found->second)->document());
 }
 
 void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
   const auto found = widgets_.find(&gadget);
   if (found == widgets_.end()) {
     dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(found->second)) {
-    plain->setPlainText(native_of(text));
   } else {
-    // Never setText: it guesses whether the text is HTML.
-    qobject_cast<QTextEdit*>(found->second)->setPlainText(native_of(text));
+    auto* editor = qobject_cast<QPlainTextEdit*>(found->second);
+    editor->setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->setPlainText(native_of(text));
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The Qt 6 Widgets back end: a plain-text editor for text editors, a text
-// edit that is only ever given plain text for rich-text editors, push
-// buttons, and box layouts. Needs a QApplication.
+// The Qt 6 Widgets back end: plain-text editors for both kinds of text
+// editor (the reply is only ever plain text), push buttons, and box layouts.
+// Needs a QApplication.
 
 #include <map>
 #include <memory>

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -83,8 +82,8 @@ class Window : public ::testing::Test {
     ASSERT_NE(manager, nullptr);
     window_ = manager->window_of(*frame_);
     ASSERT_NE(window_, nullptr);
-    input_ = window_->findChild<QPlainTextEdit*>();
-    result_ = window_->findChild<QTextEdit*>();
+    input_ = window_->findChild<QPlainTextEdit*>("text-editor");
+    result_ = window_->findChild<QPlainTextEdit*>("rich-text-editor");
     for (auto* button : window_->findChildren<QPushButton*>()) {
       (button->text() == "Inject" ? inject_ : about_) = button;
     }
@@ -108,7 +107,7 @@ class Window : public ::testing::Test {
   std::unique_ptr<QuorlinFrame> frame_;
   QWidget* window_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
-  QTextEdit* result_ = nullptr;
+  QPlainTextEdit* result_ = nullptr;
   QPushButton* inject_ = nullptr;
   QPushButton* about_ = nullptr;
 };

@@ -25,12 +25,13 @@ using testing::Child;
 
 Kernel& k() { return system_kernel(); }
 
-// A child that takes the guard lock of the named event's file, tells the
-// parent through a pipe, and then sleeps until it is killed.
+// A child that makes the named event's file, takes its guard lock, tells
+// the parent through a pipe, and then sleeps until it is killed: a peer
+// stopped, or killed, in the middle of opening the object.
 std::unique_ptr<Child> hold_guard(const std::string& name, int ready_pipe) {
   return std::make_unique<Child>([name, ready_pipe] {
     const std::string path = object_path(object_file_name(ObjectKind::kEvent, name, geteuid()));
-    const int fd = open(path.c_str(), O_RDWR);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -50,8 +51,6 @@ class GuardHolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(ready_), 0);
-    event_ =
-        std::make_unique<ScopedHandle>(k(), k().create_event(name_, EventMode::kAutoReset).handle);
     holder_ = hold_guard(name_, ready_[1]);
     char byte = 0;
     ASSERT_EQ(read(ready_[0], &byte, 1), 1);
@@ -63,29 +62,55 @@ class GuardHolder : public ::testing::Test {
 
   std::string name_ = testing::unique_name("guard");
   int ready_[2] = {-1, -1};
-  std::unique_ptr<ScopedHandle> event_;
   std::unique_ptr<Child> holder_;
 };
 
 TEST_F(GuardHolder, KilledWhileHoldingTheLockHoldsNothing) {
   holder_->kill_now();
   const auto start = std::chrono::steady_clock::now();
-  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  const EventOpening opened = k().create_event(name_, EventMode::kAutoReset);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+  ASSERT_TRUE(opened.handle) << opened.error;
+  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
   ASSERT_TRUE(second.handle) << second.error;
-  k().set_event(event_->get());
+  k().set_event(opened.handle);
   EXPECT_EQ(k().wait(second.handle, milliseconds(0)), WaitOutcome::kSignalled);
   k().close(second.handle);
+  k().close(opened.handle);
+  EXPECT_TRUE(testing::objects_left(testing::encoded(name_)).empty());
 }
 
 TEST_F(GuardHolder, StoppedWhileHoldingTheLockGivesAnErrorInsteadOfAHang) {
   const auto start = std::chrono::steady_clock::now();
-  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  const EventOpening opened = k().create_event(name_, EventMode::kAutoReset);
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(second.handle);
-  EXPECT_THAT(second.error, ::testing::HasSubstr("kept locked by another process"));
+  EXPECT_FALSE(opened.handle);
+  EXPECT_THAT(opened.error, ::testing::HasSubstr("kept locked by another process"));
   EXPECT_LT(took, kGuardLimit + milliseconds(500));
   holder_->kill_now();
+  // What the stopped peer left is started afresh by the next opener.
+  const EventOpening after = k().create_event(name_, EventMode::kAutoReset);
+  ASSERT_TRUE(after.handle) << after.error;
+  k().close(after.handle);
+  EXPECT_TRUE(testing::objects_left(testing::encoded(name_)).empty());
+}
+
+TEST_F(GuardHolder, DoesNotDelayOpeningALiveObject) {
+  holder_->kill_now();
+  const ScopedHandle live(k(), k().create_event(name_, EventMode::kAutoReset).handle);
+  ASSERT_TRUE(live.get());
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(pipe(ready), 0);
+  const auto stopped = hold_guard(name_, ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const auto start = std::chrono::steady_clock::now();
+  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+  EXPECT_TRUE(second.handle) << second.error;
+  k().close(second.handle);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 // A signaller killed at random instants, again and again: no wait on its

@@ -17,3 +17,8 @@ target_link_options(window_driver PRIVATE -municode)
 add_test(NAME quorlin_window_win
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh $<TARGET_FILE_DIR:quorlin>)
 set_tests_properties(quorlin_window_win PROPERTIES RESOURCE_LOCK game_names)
+
+# Built with the Windows programs so that it cannot rot; run only by make bench.
+add_executable(exchange_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/exchange_bench_win.cpp)
+target_include_directories(exchange_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(exchange_bench_win PRIVATE quorlin_link)

@@ -1,0 +1,102 @@
+// Under Wine (or Windows): one exchange through the link against
+// quorlin-standin.exe answering at once, against a bare ping-pong of two
+// named events between two Windows processes.
+// Usage: exchange_bench_win [COUNT]   (with quorlin-standin.exe serving)
+//        exchange_bench_win --peer PING PONG   (the ping-pong's other side)
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "figure.h"
+#include "latency.h"
+#include "link/exchange.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWarmUp = 200;
+
+int serve_ping_pong(const char* ping_name, const char* pong_name) {
+  HANDLE ping = CreateEventA(nullptr, FALSE, FALSE, ping_name);
+  HANDLE pong = CreateEventA(nullptr, FALSE, FALSE, pong_name);
+  while (WaitForSingleObject(ping, 5000) == WAIT_OBJECT_0) {
+    SetEvent(pong);
+  }
+  return 0;
+}
+
+quorlin::bench::Latency exchanges(int count) {
+  auto& kernel = quorlin::kernel::system_kernel();
+  std::vector<std::chrono::nanoseconds> samples;
+  int unanswered = 0;
+  for (int i = 0; i < kWarmUp + count; ++i) {
+    const auto start = Clock::now();
+    const auto result = quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1");
+    const auto took = Clock::now() - start;
+    unanswered += result.answered() ? 0 : 1;
+    if (i >= kWarmUp) {
+      samples.push_back(took);
+    }
+  }
+  if (unanswered > 0) {
+    std::fprintf(stderr, "exchange_bench_win: %d exchanges went unanswered\n", unanswered);
+  }
+  return quorlin::bench::latency_of(samples);
+}
+
+quorlin::bench::Latency ping_pong(int count) {
+  const std::string id = std::to_string(GetCurrentProcessId());
+  const std::string ping_name = "quorlin bench ping " + id;
+  const std::string pong_name = "quorlin bench pong " + id;
+  HANDLE ping = CreateEventA(nullptr, FALSE, FALSE, ping_name.c_str());
+  HANDLE pong = CreateEventA(nullptr, FALSE, FALSE, pong_name.c_str());
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string command =
+      "\"" + std::string(self) + "\" --peer \"" + ping_name + "\" \"" + pong_name + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION peer = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &peer)) {
+    std::fprintf(stderr, "exchange_bench_win: could not start the peer\n");
+    std::exit(1);
+  }
+  std::vector<std::chrono::nanoseconds> samples;
+  for (int i = 0; i < kWarmUp + count; ++i) {
+    const auto start = Clock::now();
+    SetEvent(ping);
+    WaitForSingleObject(pong, 5000);
+    const auto took = Clock::now() - start;
+    if (i >= kWarmUp) {
+      samples.push_back(took);
+    }
+  }
+  TerminateProcess(peer.hProcess, 0);
+  CloseHandle(peer.hThread);
+  CloseHandle(peer.hProcess);
+  CloseHandle(ping);
+  CloseHandle(pong);
+  return quorlin::bench::latency_of(samples);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peer") {
+    return serve_ping_pong(argv[2], argv[3]);
+  }
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10'000;
+  const auto ours = exchanges(count);
+  const auto floor = ping_pong(count);
+  quorlin::bench::report_figure("Wine: exchange, median (vs event ping-pong)", ours.median,
+                                floor.median, "us", 1.5);
+  quorlin::bench::report_figure("Wine: exchange, p99 (vs event ping-pong)", ours.p99, floor.p99,
+                                "us", 1.5);
+  return 0;
+}
