@@ -1,5 +1,5 @@
 # Wraps the CMake presets. `make test` is what CI runs.
-.PHONY: all run bench deps build test test-linux test-asan test-windows windows package lint format clean
+.PHONY: all run bench fuzz deps build test test-linux test-asan test-windows windows package lint format clean
 
 JOBS ?= $(shell nproc)
 
@@ -43,6 +43,13 @@ test-windows: windows
 # Runs the benchmarks and writes docs/performance.md; never part of test.
 bench: build windows
 	@scripts/bench
+
+# Each fuzzer for RUNS runs (10 million unless told), under the sanitizers.
+RUNS ?= 10000000
+fuzz: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target codec_fuzz caos_fuzz
+	scripts/fuzz $(RUNS)
 
 # The players' download: the three programs and a short README.
 package: windows

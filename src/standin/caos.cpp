@@ -22,12 +22,36 @@ struct Token {
   Position at;
 };
 
+// The reply keeps the whole message: what() would end it at a 0 byte.
 class CaosError : public std::runtime_error {
  public:
   CaosError(const std::string& what, Position at)
-      : std::runtime_error("Error: " + what + " at line " + std::to_string(at.line) + ", column " +
-                           std::to_string(at.column)) {}
+      : std::runtime_error("CAOS error"),
+        reply_("Error: " + what + " at line " + std::to_string(at.line) + ", column " +
+               std::to_string(at.column)) {}
+  const std::string& reply() const { return reply_; }
+
+ private:
+  std::string reply_;
 };
+
+// A token as an error shows it: control bytes as \xHH, so that the reply
+// stays readable and holds no 0 byte, which would end it in the block.
+std::string shown(const std::string& token) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result;
+  for (const char ch : token) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      result += "\\x";
+      result += kHex[c >> 4];
+      result += kHex[c & 0xF];
+    } else {
+      result += ch;
+    }
+  }
+  return result;
+}
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -187,7 +211,8 @@ class Parser {
         return Operand{std::nullopt, *literal, token.at};
       }
     }
-    throw CaosError("expected a number or a variable, found \"" + token.text + "\"", token.at);
+    throw CaosError("expected a number or a variable, found \"" + shown(token.text) + "\"",
+                    token.at);
   }
 
   int variable(const Token& after) {
@@ -195,7 +220,8 @@ class Parser {
     if (const auto index = variable_index(token.text); index && !token.is_string) {
       return *index;
     }
-    throw CaosError("expected a variable va00 to va99, found \"" + token.text + "\"", token.at);
+    throw CaosError("expected a variable va00 to va99, found \"" + shown(token.text) + "\"",
+                    token.at);
   }
 
   Command command() {
@@ -205,7 +231,7 @@ class Parser {
     if (name == "outs") {
       const Token& text = take("string", end_of(token));
       if (!text.is_string) {
-        throw CaosError("expected a string in quotes, found \"" + text.text + "\"", text.at);
+        throw CaosError("expected a string in quotes, found \"" + shown(text.text) + "\"", text.at);
       }
       result.text = text.text;
       return result;
@@ -226,7 +252,7 @@ class Parser {
         return result;
       }
     }
-    throw CaosError("unknown command \"" + token.text + "\"", token.at);
+    throw CaosError("unknown command \"" + shown(token.text) + "\"", token.at);
   }
 
   std::vector<Token> tokens_;
@@ -322,7 +348,7 @@ std::string CaosMachine::evaluate(std::string_view request) {
     }
     return output;
   } catch (const CaosError& error) {
-    return error.what();
+    return error.reply();
   }
 }
 

@@ -20,7 +20,10 @@ using kernel::WaitOutcome;
 constexpr const char* kInstanceName = "Quorlin stand-in";
 constexpr std::uint32_t kInstanceSize = 4096;
 constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in 1.1";
-constexpr std::chrono::milliseconds kStopCheck{200};
+// Waiting threads come back now and then even without a request; staggered,
+// so that they are never both between two waits when a pulse comes.
+constexpr std::chrono::milliseconds kWaitSlice{5000};
+constexpr std::chrono::milliseconds kStopCheck{50};
 
 kernel::Handle open_event(kernel::Kernel& kernel, std::string_view name, EventMode mode) {
   kernel::EventOpening opening = kernel.create_event(std::string(name), mode);
@@ -83,30 +86,44 @@ void Server::run(const std::atomic<bool>& stop) {
   const int threads = options_.manual_reset ? 1 : 2;
   std::mutex failing;
   std::exception_ptr failure;
-  const auto guarded = [&] {
-    try {
-      serve(stop);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(failing);
-      failure = failure ? failure : std::current_exception();
-      done_.store(true);
-    }
-  };
   std::vector<std::thread> servers;
   for (int i = 0; i < threads; ++i) {
-    servers.emplace_back(guarded);
+    servers.emplace_back([&, i] {
+      try {
+        serve(stop, kWaitSlice * (i + 1) / threads);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failing);
+        failure = failure ? failure : std::current_exception();
+        done_.store(true);
+      }
+    });
+  }
+  while (!stop.load() && !done_.load()) {
+    std::this_thread::sleep_for(kStopCheck);
+  }
+  // Wakes the waiting threads, which see the flags and end; the signals
+  // that nobody took are cleared again.
+  done_.store(true);
+  for (int i = 0; i < threads; ++i) {
+    kernel_.set_event(request_.get());
   }
   for (auto& server : servers) {
     server.join();
   }
+  kernel_.reset_event(request_.get());
   if (failure) {
     std::rethrow_exception(failure);
   }
 }
 
-void Server::serve(const std::atomic<bool>& stop) {
-  while (!stop.load() && !done_.load()) {
-    const WaitOutcome outcome = kernel_.wait(request_.get(), kStopCheck);
+void Server::serve(const std::atomic<bool>& stop, std::chrono::milliseconds first_slice) {
+  std::chrono::milliseconds slice = first_slice;
+  for (;;) {
+    const WaitOutcome outcome = kernel_.wait(request_.get(), slice);
+    slice = kWaitSlice;
+    if (stop.load() || done_.load()) {
+      return;
+    }
     if (outcome == WaitOutcome::kFailed) {
       throw kernel::KernelError("could not wait on the request event");
     }

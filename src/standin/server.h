@@ -5,6 +5,7 @@
 // time for a user.
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,14 +33,14 @@ class Server {
   Server& operator=(const Server&) = delete;
   ~Server();
 
-  // Serves until `stop` is set (checked a few times a second), or after one
-  // request with --once.
+  // Serves until `stop` is set (checked twenty times a second), or after
+  // one request with --once.
   void run(const std::atomic<bool>& stop);
 
   std::size_t block_size() const { return view_.get().size; }
 
  private:
-  void serve(const std::atomic<bool>& stop);
+  void serve(const std::atomic<bool>& stop, std::chrono::milliseconds first_slice);
   void answer();
   std::string reply_to(const std::string& request);
 

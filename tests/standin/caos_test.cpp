@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: expected a string in quotes, found \"5\" at line 1, column 6"},
         CaosCase{"unclosed_string", "outs \"abc",
                  "Error: string not closed (a \" is missing) at line 1, column 6"},
+        CaosCase{"zero_byte_in_a_token", std::string("ou\0t \x01", 6),
+                 "Error: unknown command \"ou\\x00t\" at line 1, column 1"},
         CaosCase{
             "integer_too_big", "outv 99999999999",
             "Error: expected a number or a variable, found \"99999999999\" at line 1, column 6"}),

@@ -21,6 +21,7 @@ class StandIn {
 
   // True once the stand-in's objects exist.
   bool ready() const { return ready_; }
+  pid_t pid() const { return process_->pid(); }
   int stop(int signal);
   int wait() { return process_->wait(); }
   std::string err() const { return process_->err(); }

@@ -22,3 +22,11 @@ set_tests_properties(quorlin_window_win PROPERTIES RESOURCE_LOCK game_names)
 add_executable(exchange_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/exchange_bench_win.cpp)
 target_include_directories(exchange_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(exchange_bench_win PRIVATE quorlin_link)
+
+add_executable(quorlin_drill_win_tests windows/drills_win_test.cpp)
+target_link_libraries(quorlin_drill_win_tests PRIVATE quorlin_link psapi GTest::gtest_main)
+target_compile_definitions(quorlin_drill_win_tests PRIVATE
+                           QUORLIN_STANDIN_PATH="$<TARGET_FILE:quorlin-standin>")
+add_dependencies(quorlin_drill_win_tests quorlin-standin)
+add_test(NAME quorlin_drill_win_tests COMMAND quorlin_drill_win_tests)
+set_tests_properties(quorlin_drill_win_tests PROPERTIES RESOURCE_LOCK game_names TIMEOUT 600)

@@ -1,0 +1,252 @@
+// Fault drills: the game missing, killed, late or squatted, and a long run.
+// Each prints its figures on a "DRILL" line for docs/reliability.md, and
+// checks that nothing of ours is left under /dev/shm afterwards.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "kernel/kernel.h"
+#include "kernel/posix_names.h"
+#include "kernel/posix_shared_file.h"
+#include "link/exchange.h"
+#include "support/run_program.h"
+#include "support/standin_process.h"
+#include "support/test_process.h"
+
+// AddressSanitizer keeps freed memory in quarantine, so resident memory says
+// nothing about leaks there; LeakSanitizer covers them instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORLIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace quorlin::drills {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+kernel::Kernel& k() { return kernel::system_kernel(); }
+
+double ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+std::vector<std::string> game_objects_left() {
+  std::vector<std::string> left = testing::objects_left("Creatures%20Village");
+  for (const std::string& name : testing::objects_left("Quorlin%20stand-in")) {
+    left.push_back(name);
+  }
+  return left;
+}
+
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST(Drill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
+  const std::string block = testing::unique_name("drill block");
+  const std::string request = testing::unique_name("drill request");
+  const std::string result = testing::unique_name("drill result");
+  const int descriptors = open_descriptors();
+  const auto start = Clock::now();
+  const link::ExchangeResult outcome =
+      link::exchange(k(), link::GameNames{block, request, result}, "outv 1");
+  const double took = ms(Clock::now() - start);
+  std::printf("DRILL no game: the exchange took %.1f ms\n", took);
+  EXPECT_FALSE(outcome.answered());
+  EXPECT_GE(took, 5000.0);
+  EXPECT_LT(took, 5050.0);
+  EXPECT_EQ(open_descriptors(), descriptors);
+  for (const std::string& name : {block, request, result}) {
+    EXPECT_THAT(testing::objects_left(testing::encoded(name)), ::testing::IsEmpty());
+  }
+}
+
+// The stand-in is killed 20 times at random instants during 1,000
+// exchanges, each time started again at once.
+TEST(Drill, StandInKilledAtRandomInstants) {
+  constexpr int kExchanges = 1000;
+  constexpr int kKills = 20;
+  constexpr milliseconds kLimit{300};
+  std::mt19937 random(20261218);
+  std::set<int> kill_points;
+  while (static_cast<int>(kill_points.size()) < kKills) {
+    kill_points.insert(static_cast<int>(random() % kExchanges));
+  }
+  auto game = std::make_unique<testing::StandIn>();
+  ASSERT_TRUE(game->ready());
+  // The killer only kills, at a random instant within 2 ms of its cue; this
+  // thread starts the next stand-in, since a child dies with the thread
+  // that started it.
+  std::atomic<pid_t> target{0};
+  std::atomic<bool> killed{false};
+  std::atomic<int> kills{0};
+  std::atomic<bool> done{false};
+  std::thread killer([&] {
+    std::mt19937 jitter(7);
+    while (!done.load()) {
+      const pid_t pid = target.exchange(0);
+      if (pid == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        continue;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 2000));
+      kill(pid, SIGKILL);
+      kills.fetch_add(1);
+      killed.store(true);
+    }
+  });
+  double longest = 0;
+  int answered = 0;
+  int requested = 0;
+  for (int i = 0; i < kExchanges; ++i) {
+    if (kill_points.count(i) != 0) {
+      while (target.load() != 0) {
+        std::this_thread::yield();  // the killer has not yet taken its last cue
+      }
+      while (kills.load() < requested) {
+        std::this_thread::yield();  // nor done what it took
+      }
+      if (killed.exchange(false)) {
+        game->stop(SIGKILL);
+        game = std::make_unique<testing::StandIn>();
+      }
+      ++requested;
+      target.store(game->pid());
+    }
+    const auto start = Clock::now();
+    answered += link::exchange(k(), link::kGameNames, "outv 1", kLimit).answered() ? 1 : 0;
+    longest = std::max(longest, ms(Clock::now() - start));
+    if (killed.exchange(false)) {
+      game->stop(SIGKILL);
+      game = std::make_unique<testing::StandIn>();
+    }
+  }
+  done.store(true);
+  killer.join();
+  if (killed.exchange(false)) {
+    game->stop(SIGKILL);
+    game = std::make_unique<testing::StandIn>();
+  }
+  std::printf(
+      "DRILL killed stand-in: %d kills, %d of %d exchanges answered, longest %.1f ms "
+      "(limit %lld ms)\n",
+      kills.load(), answered, kExchanges, longest, static_cast<long long>(kLimit.count()));
+  EXPECT_EQ(kills.load(), kKills);
+  EXPECT_LT(longest, static_cast<double>(kLimit.count()) + 50.0);
+  const link::ExchangeResult after = link::exchange(k(), link::kGameNames, "outv 5", kLimit * 10);
+  EXPECT_TRUE(after.answered());
+  EXPECT_EQ(after.reply, "5") << "the restarted stand-in serves normally";
+  game.reset();
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(Drill, ALateAnswerDoesNotConfuseTheNextExchange) {
+  {
+    testing::StandIn game({"--delay", "400"});
+    ASSERT_TRUE(game.ready());
+    const link::ExchangeResult first =
+        link::exchange(k(), link::kGameNames, "outv 1", milliseconds(200));
+    EXPECT_FALSE(first.answered());
+    EXPECT_EQ(first.reply, "outv 1");
+    std::this_thread::sleep_for(milliseconds(400));  // the late answer lands now
+    const auto start = Clock::now();
+    const link::ExchangeResult second =
+        link::exchange(k(), link::kGameNames, "outv 2", milliseconds(3000));
+    const double took = ms(Clock::now() - start);
+    std::printf("DRILL late answer: the next exchange got \"%s\" after %.1f ms\n",
+                second.reply.c_str(), took);
+    EXPECT_TRUE(second.answered());
+    EXPECT_EQ(second.reply, "2") << "the late signal must not end the next wait";
+    EXPECT_GE(took, 400.0);
+  }
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(Drill, ALongRunLeaksNoDescriptorAndNoMemory) {
+  {
+    testing::StandIn game;
+    ASSERT_TRUE(game.ready());
+    for (int i = 0; i < 1000; ++i) {
+      link::exchange(k(), link::kGameNames, "outv 1");
+    }
+    const int descriptors = open_descriptors();
+    const long resident = resident_kib();
+    int answered = 0;
+    constexpr int kExchanges = 100'000;
+    for (int i = 0; i < kExchanges; ++i) {
+      answered += link::exchange(k(), link::kGameNames, "outv 1").answered() ? 1 : 0;
+    }
+    const long growth = resident_kib() - resident;
+    std::printf(
+        "DRILL long run: %d exchanges, %d answered, descriptors %d -> %d, resident "
+        "memory grew %ld KiB\n",
+        kExchanges, answered, descriptors, open_descriptors(), growth);
+    EXPECT_EQ(answered, kExchanges);
+    EXPECT_EQ(open_descriptors(), descriptors);
+#ifndef QUORLIN_ADDRESS_SANITIZER
+    EXPECT_LT(growth, 1024) << "resident memory grew";
+#endif
+  }
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(Drill, ABlockSquattedByAnotherUserIsRefusedAndUntouched) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to let a child become the user nobody";
+  }
+  const std::string path = kernel::object_path(
+      kernel::object_file_name(kernel::ObjectKind::kMapping, "Creatures Village_mem", 0));
+  testing::Child squatter([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+      return 1;
+    }
+    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+    return fd >= 0 && write(fd, "not the game", 12) == 12 ? 0 : 2;
+  });
+  ASSERT_EQ(squatter.join(), 0);
+  const testing::Ran ran = testing::run_program({QUORLIN_INJECT_PATH, "outv 1"});
+  std::printf("DRILL squatted block: quorlin-inject exited %d: %s", ran.exit_code, ran.err.c_str());
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_THAT(ran.err, ::testing::HasSubstr("belongs to another user (uid 65534)"));
+  std::ifstream block(path, std::ios::binary);
+  std::string contents((std::istreambuf_iterator<char>(block)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, "not the game");
+  unlink(path.c_str());
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace quorlin::drills

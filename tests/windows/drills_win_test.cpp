@@ -1,0 +1,164 @@
+// Fault drills under Wine (or Windows): no game, a late answer, and a long
+// run that must not leak handles or memory. Each prints its figures on a
+// "DRILL" line for docs/reliability.md.
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "kernel/kernel.h"
+#include "link/exchange.h"
+
+namespace quorlin::drills {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+kernel::Kernel& k() { return kernel::system_kernel(); }
+
+double ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The build tree's Unix path as Wine's Z: drive sees it.
+std::wstring windows_path(const std::string& unix_path) {
+  std::wstring path = L"Z:";
+  for (const char c : unix_path) {
+    path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+  }
+  return path;
+}
+
+// GetProcessHandleCount where it counts, and, since Wine's always says 0,
+// the value a new handle gets: handles are given lowest free first, so it
+// climbs when handles leak.
+struct Handles {
+  DWORD count = 0;
+  std::uintptr_t next = 0;
+  bool operator==(const Handles&) const = default;
+};
+
+Handles handles_now() {
+  Handles handles;
+  GetProcessHandleCount(GetCurrentProcess(), &handles.count);
+  HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  handles.next = reinterpret_cast<std::uintptr_t>(probe);
+  CloseHandle(probe);
+  return handles;
+}
+
+SIZE_T working_set() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.WorkingSetSize;
+}
+
+class StandIn {
+ public:
+  explicit StandIn(const std::wstring& options) {
+    const std::wstring ready =
+        L"Z:\\tmp\\quorlin-drill-ready-" + std::to_wstring(GetCurrentProcessId());
+    DeleteFileW(ready.c_str());
+    std::wstring command = L"\"" + windows_path(QUORLIN_STANDIN_PATH) + L"\" --ready-file \"" +
+                           ready + L"\" " + options;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      return;
+    }
+    for (int i = 0; i < 400 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+      Sleep(25);
+    }
+    ready_ = GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+  ~StandIn() {
+    if (process_.hProcess != nullptr) {
+      TerminateProcess(process_.hProcess, 0);
+      WaitForSingleObject(process_.hProcess, 5000);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  bool ready_ = false;
+};
+
+TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
+  const std::string id = std::to_string(GetCurrentProcessId());
+  const link::GameNames names{"drill block " + id, "drill request " + id, "drill result " + id};
+  link::exchange(k(), names, "warm up", milliseconds(0));
+  const Handles before = handles_now();
+  const auto start = Clock::now();
+  const link::ExchangeResult outcome = link::exchange(k(), names, "outv 1");
+  const double took = ms(Clock::now() - start);
+  const Handles after = handles_now();
+  std::printf("DRILL Wine, no game: the exchange took %.1f ms; next handle %#llx -> %#llx\n", took,
+              static_cast<unsigned long long>(before.next),
+              static_cast<unsigned long long>(after.next));
+  EXPECT_FALSE(outcome.answered());
+  EXPECT_GE(took, 4999.0);
+  EXPECT_LT(took, 5050.0);
+  EXPECT_TRUE(after == before) << "a handle of the exchange was left open";
+}
+
+TEST(WinDrill, ALateAnswerDoesNotConfuseTheNextExchange) {
+  const StandIn game(L"--delay 400");
+  ASSERT_TRUE(game.ready());
+  const link::ExchangeResult first =
+      link::exchange(k(), link::kGameNames, "outv 1", milliseconds(200));
+  EXPECT_FALSE(first.answered());
+  EXPECT_EQ(first.reply, "outv 1");
+  Sleep(400);  // the late answer lands now
+  const auto start = Clock::now();
+  const link::ExchangeResult second =
+      link::exchange(k(), link::kGameNames, "outv 2", milliseconds(3000));
+  const double took = ms(Clock::now() - start);
+  std::printf("DRILL Wine, late answer: the next exchange got \"%s\" after %.1f ms\n",
+              second.reply.c_str(), took);
+  EXPECT_TRUE(second.answered());
+  EXPECT_EQ(second.reply, "2");
+  EXPECT_GE(took, 399.0);
+}
+
+TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {
+  const StandIn game(L"");
+  ASSERT_TRUE(game.ready());
+  for (int i = 0; i < 500; ++i) {
+    link::exchange(k(), link::kGameNames, "outv 1");
+  }
+  const Handles before = handles_now();
+  const SIZE_T memory = working_set();
+  int answered = 0;
+  constexpr int kExchanges = 10'000;
+  for (int i = 0; i < kExchanges; ++i) {
+    answered += link::exchange(k(), link::kGameNames, "outv 1").answered() ? 1 : 0;
+  }
+  const long long growth =
+      (static_cast<long long>(working_set()) - static_cast<long long>(memory)) / 1024;
+  const Handles after = handles_now();
+  std::printf(
+      "DRILL Wine, long run: %d exchanges, %d answered, handle count %lu -> %lu, next "
+      "handle %#llx -> %#llx, working set %zu KiB, grew %lld KiB\n",
+      kExchanges, answered, before.count, after.count, static_cast<unsigned long long>(before.next),
+      static_cast<unsigned long long>(after.next), working_set() / 1024, growth);
+  EXPECT_EQ(answered, kExchanges);
+  EXPECT_TRUE(after == before) << "handles leaked";
+  EXPECT_LT(growth, 1024);
+}
+
+}  // namespace
+}  // namespace quorlin::drills
