@@ -86,6 +86,7 @@ void Server::run(const std::atomic<bool>& stop) {
   const int threads = options_.manual_reset ? 1 : 2;
   std::mutex failing;
   std::exception_ptr failure;
+  std::atomic<int> ended{0};
   std::vector<std::thread> servers;
   for (int i = 0; i < threads; ++i) {
     servers.emplace_back([&, i] {
@@ -96,16 +97,19 @@ void Server::run(const std::atomic<bool>& stop) {
         failure = failure ? failure : std::current_exception();
         done_.store(true);
       }
+      ended.fetch_add(1);
     });
   }
   while (!stop.load() && !done_.load()) {
     std::this_thread::sleep_for(kStopCheck);
   }
-  // Wakes the waiting threads, which see the flags and end; the signals
-  // that nobody took are cleared again.
+  // Wakes the waiting threads, which see the flags and end. A set event
+  // releases one waiter and a second set before it is taken adds nothing,
+  // so it is set again until all have ended; a signal left over is cleared.
   done_.store(true);
-  for (int i = 0; i < threads; ++i) {
+  while (ended.load() < threads) {
     kernel_.set_event(request_.get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (auto& server : servers) {
     server.join();

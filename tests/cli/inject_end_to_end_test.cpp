@@ -81,7 +81,10 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
     EXPECT_EQ(ran.out, exchange.out);
     EXPECT_EQ(ran.err, "");
   }
+  const auto stopping = std::chrono::steady_clock::now();
   EXPECT_EQ(game.stop(SIGTERM), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, milliseconds(1000))
+      << "the stand-in must stop promptly";
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
