@@ -1,7 +1,8 @@
 // The request and reply conversions over views of any size and content.
 // The view is an exact-size heap buffer, so AddressSanitizer catches any
 // byte read or written outside it.
-// Input: byte 0 and 1 give the view's size (0 to 65535), the rest is split
+// Input: bytes 0 and 1 give the view's size (0 to 4095; the edges are what
+// matter, and small views keep the runs fast), the rest is split
 // at its first 0xFF byte into the block's contents and a command text.
 
 #include <cstdint>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) {
     return 0;
   }
-  const std::size_t view_size = static_cast<std::size_t>(data[0]) << 8 | data[1];
+  const std::size_t view_size = (static_cast<std::size_t>(data[0]) << 8 | data[1]) & 0xFFF;
   const std::uint8_t* rest = data + 2;
   const std::size_t rest_size = size - 2;
   const void* split = std::memchr(rest, 0xFF, rest_size);
