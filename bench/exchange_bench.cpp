@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "figure.h"
+#include "game_exchanges.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "latency.h"
@@ -63,23 +64,9 @@ void stop(pid_t pid, int signal) {
 
 Latency exchanges(const std::string& standin, int count) {
   const pid_t game = start_standin(standin);
-  auto& kernel = quorlin::kernel::system_kernel();
-  std::vector<std::chrono::nanoseconds> samples;
-  int unanswered = 0;
-  for (int i = 0; i < kWarmUp + count; ++i) {
-    const auto start = Clock::now();
-    const auto result = quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1");
-    const auto took = Clock::now() - start;
-    unanswered += result.answered() ? 0 : 1;
-    if (i >= kWarmUp) {
-      samples.push_back(took);
-    }
-  }
+  const Latency latency = quorlin::bench::time_game_exchanges(kWarmUp, count);
   stop(game, SIGTERM);
-  if (unanswered > 0) {
-    std::fprintf(stderr, "exchange_bench: %d exchanges went unanswered\n", unanswered);
-  }
-  return quorlin::bench::latency_of(samples);
+  return latency;
 }
 
 Latency ping_pong(int count) {

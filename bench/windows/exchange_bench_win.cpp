@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "figure.h"
+#include "game_exchanges.h"
 #include "latency.h"
 #include "link/exchange.h"
 
@@ -28,25 +29,6 @@ int serve_ping_pong(const char* ping_name, const char* pong_name) {
     SetEvent(pong);
   }
   return 0;
-}
-
-quorlin::bench::Latency exchanges(int count) {
-  auto& kernel = quorlin::kernel::system_kernel();
-  std::vector<std::chrono::nanoseconds> samples;
-  int unanswered = 0;
-  for (int i = 0; i < kWarmUp + count; ++i) {
-    const auto start = Clock::now();
-    const auto result = quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1");
-    const auto took = Clock::now() - start;
-    unanswered += result.answered() ? 0 : 1;
-    if (i >= kWarmUp) {
-      samples.push_back(took);
-    }
-  }
-  if (unanswered > 0) {
-    std::fprintf(stderr, "exchange_bench_win: %d exchanges went unanswered\n", unanswered);
-  }
-  return quorlin::bench::latency_of(samples);
 }
 
 quorlin::bench::Latency ping_pong(int count) {
@@ -92,7 +74,7 @@ int main(int argc, char** argv) {
     return serve_ping_pong(argv[2], argv[3]);
   }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10'000;
-  const auto ours = exchanges(count);
+  const auto ours = quorlin::bench::time_game_exchanges(kWarmUp, count);
   const auto floor = ping_pong(count);
   quorlin::bench::report_figure("Wine: exchange, median (vs event ping-pong)", ours.median,
                                 floor.median, "us", 1.5);
