@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "drills/drill_checks.h"
 #include "kernel/kernel.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
@@ -46,10 +47,6 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 kernel::Kernel& k() { return kernel::system_kernel(); }
-
-double ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 std::vector<std::string> game_objects_left() {
   std::vector<std::string> left = testing::objects_left("Creatures%20Village");
@@ -177,20 +174,7 @@ TEST(Drill, ALateAnswerDoesNotConfuseTheNextExchange) {
   {
     testing::StandIn game({"--delay", "400"});
     ASSERT_TRUE(game.ready());
-    const link::ExchangeResult first =
-        link::exchange(k(), link::kGameNames, "outv 1", milliseconds(200));
-    EXPECT_FALSE(first.answered());
-    EXPECT_EQ(first.reply, "outv 1");
-    std::this_thread::sleep_for(milliseconds(400));  // the late answer lands now
-    const auto start = Clock::now();
-    const link::ExchangeResult second =
-        link::exchange(k(), link::kGameNames, "outv 2", milliseconds(3000));
-    const double took = ms(Clock::now() - start);
-    std::printf("DRILL late answer: the next exchange got \"%s\" after %.1f ms\n",
-                second.reply.c_str(), took);
-    EXPECT_TRUE(second.answered());
-    EXPECT_EQ(second.reply, "2") << "the late signal must not end the next wait";
-    EXPECT_GE(took, 400.0);
+    expect_late_answer_ignored("");
   }
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drills/drill_checks.h"
 #include "kernel/kernel.h"
 #include "link/exchange.h"
 
@@ -23,10 +24,6 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 kernel::Kernel& k() { return kernel::system_kernel(); }
-
-double ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 // The build tree's Unix path as Wine's Z: drive sees it.
 std::wstring windows_path(const std::string& unix_path) {
@@ -118,20 +115,7 @@ TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
 TEST(WinDrill, ALateAnswerDoesNotConfuseTheNextExchange) {
   const StandIn game(L"--delay 400");
   ASSERT_TRUE(game.ready());
-  const link::ExchangeResult first =
-      link::exchange(k(), link::kGameNames, "outv 1", milliseconds(200));
-  EXPECT_FALSE(first.answered());
-  EXPECT_EQ(first.reply, "outv 1");
-  Sleep(400);  // the late answer lands now
-  const auto start = Clock::now();
-  const link::ExchangeResult second =
-      link::exchange(k(), link::kGameNames, "outv 2", milliseconds(3000));
-  const double took = ms(Clock::now() - start);
-  std::printf("DRILL Wine, late answer: the next exchange got \"%s\" after %.1f ms\n",
-              second.reply.c_str(), took);
-  EXPECT_TRUE(second.answered());
-  EXPECT_EQ(second.reply, "2");
-  EXPECT_GE(took, 399.0);
+  expect_late_answer_ignored("Wine, ");
 }
 
 TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// Drill steps that are the same on every platform, once the stand-in runs.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "kernel/kernel.h"
+#include "link/exchange.h"
+
+namespace quorlin::drills {
+
+inline double ms(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// With a stand-in that answers 400 ms late: the first exchange gives up at
+// 200 ms; once its late answer has landed, the next exchange must still get
+// its own reply, after the stand-in's delay, not the stale signal.
+inline void expect_late_answer_ignored(const std::string& where) {
+  using std::chrono::milliseconds;
+  kernel::Kernel& k = kernel::system_kernel();
+  const link::ExchangeResult first =
+      link::exchange(k, link::kGameNames, "outv 1", milliseconds(200));
+  EXPECT_FALSE(first.answered());
+  EXPECT_EQ(first.reply, "outv 1");
+  std::this_thread::sleep_for(milliseconds(400));  // the late answer lands now
+  const auto start = std::chrono::steady_clock::now();
+  const link::ExchangeResult second =
+      link::exchange(k, link::kGameNames, "outv 2", milliseconds(3000));
+  const double took = ms(std::chrono::steady_clock::now() - start);
+  std::printf("DRILL %slate answer: the next exchange got \"%s\" after %.1f ms\n", where.c_str(),
+              second.reply.c_str(), took);
+  EXPECT_TRUE(second.answered());
+  EXPECT_EQ(second.reply, "2") << "the late signal must not end the next wait";
+  EXPECT_GE(took, 399.0);
+}
+
+}  // namespace quorlin::drills
