@@ -18,10 +18,9 @@ build: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 
+# Every step runs even when one fails; the failed ones are listed at the end.
 test: deps
-	@scripts/check-leftovers --mark
-	$(MAKE) --no-print-directory test-linux test-asan test-windows lint
-	@scripts/check-leftovers
+	@JOBS=$(JOBS) scripts/test-all
 
 test-linux:
 	cmake --preset linux

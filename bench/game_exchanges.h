@@ -1,8 +1,8 @@
 #pragma once
 
 // Times `count` exchanges with the game under its own names, after
-// `warm_up` that are not counted; says on standard error how many went
-// unanswered.
+// `warm_up` that are not counted; says on standard error how many were
+// answered.
 
 #include <chrono>
 #include <cstdio>
@@ -26,9 +26,8 @@ inline Latency time_game_exchanges(int warm_up, int count) {
       samples.push_back(took);
     }
   }
-  if (unanswered > 0) {
-    std::fprintf(stderr, "bench: %d exchanges went unanswered\n", unanswered);
-  }
+  std::fprintf(stderr, "bench: %d of %d exchanges answered\n", warm_up + count - unanswered,
+               warm_up + count);
   return latency_of(samples);
 }
 

@@ -40,6 +40,9 @@ enum class EventMode { kAutoReset, kManualReset };
 
 enum class WaitOutcome { kSignalled, kTimedOut, kFailed };
 
+// A wait limit that never runs out.
+inline constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
+
 // The result of opening an event: a handle, or a null handle with the
 // reason it could not be opened.
 struct EventOpening {
@@ -70,8 +73,18 @@ class Kernel {
   virtual bool set_event(Handle event) noexcept = 0;
   virtual bool pulse_event(Handle event) noexcept = 0;
 
-  // Waits until the event is signalled or `limit` has passed.
+  // Waits until the event is signalled or `limit` has passed on the
+  // monotonic clock; never reports a timeout before `limit` has elapsed.
+  // A negative limit counts as 0, kForever never runs out. A null or closed
+  // handle, or a handle that is not an event, gives kFailed at once.
   virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
+
+  // Sets `to_set` and waits on `to_wait` as one step: the wait has begun
+  // before the set, so a pulse that anyone sends after seeing the set
+  // releases this waiter. Gives kFailed, having set nothing, when either
+  // handle is not an event.
+  virtual WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
+                                      std::chrono::milliseconds limit) noexcept = 0;
 
   // Closes a mapping or an event; a null handle is ignored.
   virtual void close(Handle object) noexcept = 0;

@@ -1,11 +1,17 @@
 // The kernel over our own POSIX emulation of Windows' named objects.
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/kernel.h"
 #include "kernel/posix_event.h"
@@ -17,20 +23,84 @@ namespace quorlin::kernel {
 namespace {
 
 struct PosixObject {
+  PosixObject(ObjectKind kind_, int fd_, std::string file_name_, std::size_t size_,
+              EventState* event_)
+      : kind(kind_), fd(fd_), file_name(std::move(file_name_)), size(size_), event(event_) {}
+
   ObjectKind kind;
   int fd;
   std::string file_name;
   std::size_t size;
   EventState* event;  // mapped for events only
+  // Descriptors of the event's file of their own, each carrying one
+  // waiter's slot lock; kept for the next wait on this handle.
+  std::mutex lock_fds_guard;
+  std::vector<int> lock_fds;
+};
+
+// A second open file description of the object's own file: its locks are
+// apart from the handle's, so that others can see them.
+int open_lock_fd(const PosixObject& object) {
+  const int fd = open(object_path(object.file_name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened = {};
+  struct stat ours = {};
+  if (fd >= 0 && fstat(fd, &opened) == 0 && fstat(object.fd, &ours) == 0 &&
+      opened.st_ino == ours.st_ino && opened.st_dev == ours.st_dev) {
+    return fd;
+  }
+  if (fd >= 0) {
+    close(fd);
+  }
+  return -1;
+}
+
+// Lends a waiter a lock descriptor for one wait.
+class LockFd {
+ public:
+  explicit LockFd(PosixObject& object) : object_(object) {
+    {
+      const std::lock_guard<std::mutex> lock(object.lock_fds_guard);
+      if (!object.lock_fds.empty()) {
+        fd_ = object.lock_fds.back();
+        object.lock_fds.pop_back();
+        return;
+      }
+    }
+    fd_ = open_lock_fd(object);
+  }
+  LockFd(const LockFd&) = delete;
+  LockFd& operator=(const LockFd&) = delete;
+  ~LockFd() {
+    if (fd_ < 0) {
+      return;
+    }
+    try {
+      const std::lock_guard<std::mutex> lock(object_.lock_fds_guard);
+      object_.lock_fds.push_back(fd_);
+    } catch (...) {
+      close(fd_);
+    }
+  }
+
+  EventFiles files() const { return EventFiles{fd_, object_.fd}; }
+
+ private:
+  PosixObject& object_;
+  int fd_ = -1;
 };
 
 PosixObject* object_of(Handle handle) { return reinterpret_cast<PosixObject*>(handle.value); }
 
 Handle handle_of(PosixObject* object) { return Handle{reinterpret_cast<std::uintptr_t>(object)}; }
 
-EventState* event_of(Handle handle) {
+PosixObject* event_of(Handle handle) {
   PosixObject* object = object_of(handle);
-  return object != nullptr && object->kind == ObjectKind::kEvent ? object->event : nullptr;
+  return object != nullptr && object->kind == ObjectKind::kEvent ? object : nullptr;
+}
+
+WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
+  const LockFd lock_fd(event);
+  return wait_event_state(*event.event, lock_fd.files(), limit);
 }
 
 std::string block_label(const std::string& name) {
@@ -38,6 +108,21 @@ std::string block_label(const std::string& name) {
 }
 
 std::string event_label(const std::string& name) { return "the event \"" + name + "\""; }
+
+// Why an event's file cannot be used, or nothing when it can.
+std::string event_problem(const EventState* state, std::size_t size, const std::string& label,
+                          const std::string& path) {
+  if (state != nullptr && state->magic == kEventMagic && state->version != kEventVersion) {
+    return label + " (" + path + ") was made by another version of Quorlin (event layout " +
+           std::to_string(state->version) + "; this one uses " + std::to_string(kEventVersion) +
+           "); end the program that made it, so that this one can start it afresh";
+  }
+  if (state == nullptr || size < kEventFileSize || !is_event_state(*state)) {
+    return label + " (" + path +
+           ") is not an event of this kind; end the program that made it or remove the file";
+  }
+  return {};
+}
 
 void* map_file(int fd, std::size_t size) {
   void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -55,7 +140,7 @@ class PosixKernel final : public Kernel {
       throw KernelError(label + " (" + object_path(file) +
                         ") is empty; the program that made it is broken, end it");
     }
-    return handle_of(new PosixObject{ObjectKind::kMapping, opened.fd, file, opened.size, nullptr});
+    return handle_of(new PosixObject(ObjectKind::kMapping, opened.fd, file, opened.size, nullptr));
   }
 
   View map_view(Handle mapping) override {
@@ -88,35 +173,51 @@ class PosixKernel final : public Kernel {
   }
 
   bool reset_event(Handle event) noexcept override {
-    EventState* state = event_of(event);
-    if (state == nullptr) {
+    PosixObject* object = event_of(event);
+    if (object == nullptr) {
       return false;
     }
-    reset_event_state(*state);
+    reset_event_state(*object->event);
     return true;
   }
 
   bool set_event(Handle event) noexcept override {
-    EventState* state = event_of(event);
-    if (state == nullptr) {
+    PosixObject* object = event_of(event);
+    if (object == nullptr) {
       return false;
     }
-    set_event_state(*state);
+    set_event_state(*object->event, object->fd);
     return true;
   }
 
   bool pulse_event(Handle event) noexcept override {
-    EventState* state = event_of(event);
-    if (state == nullptr) {
+    PosixObject* object = event_of(event);
+    if (object == nullptr) {
       return false;
     }
-    pulse_event_state(*state);
+    pulse_event_state(*object->event, object->fd);
     return true;
   }
 
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override {
-    EventState* state = event_of(event);
-    return state == nullptr ? WaitOutcome::kFailed : wait_event_state(*state, limit);
+    PosixObject* object = event_of(event);
+    return object == nullptr ? WaitOutcome::kFailed : wait_on(*object, limit);
+  }
+
+  WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
+                              std::chrono::milliseconds limit) noexcept override {
+    PosixObject* setting = event_of(to_set);
+    PosixObject* waiting = event_of(to_wait);
+    if (setting == nullptr || waiting == nullptr) {
+      return WaitOutcome::kFailed;
+    }
+    const LockFd lock_fd(*waiting);
+    ArmedWait wait(*waiting->event, lock_fd.files());
+    if (!wait.armed()) {
+      return WaitOutcome::kFailed;
+    }
+    set_event_state(*setting->event, setting->fd);
+    return wait.finish(limit);
   }
 
   void close(Handle handle) noexcept override {
@@ -126,6 +227,9 @@ class PosixKernel final : public Kernel {
     }
     if (object->event != nullptr) {
       munmap(object->event, kEventFileSize);
+    }
+    for (const int fd : object->lock_fds) {
+      ::close(fd);
     }
     close_shared_file(object->fd, object->file_name);
   }
@@ -142,21 +246,23 @@ class PosixKernel final : public Kernel {
       initialise_event(*static_cast<EventState*>(address), mode);
       munmap(address, kEventFileSize);
     });
-    void* address = opened.size >= kEventFileSize ? map_file(opened.fd, kEventFileSize) : nullptr;
+    // The first page is whole even in a short file, so the header can be
+    // read before the size is judged.
+    void* address =
+        opened.size >= sizeof(std::uint32_t) * 2 ? map_file(opened.fd, kEventFileSize) : nullptr;
     const int code = errno;
     auto* state = static_cast<EventState*>(address);
-    if (state == nullptr || !is_event_state(*state)) {
+    const std::string problem = address == nullptr && opened.size >= sizeof(std::uint32_t) * 2
+                                    ? "could not map " + label + ": " + system_reason(code)
+                                    : event_problem(state, opened.size, label, object_path(file));
+    if (!problem.empty()) {
       if (address != nullptr) {
         munmap(address, kEventFileSize);
       }
       close_shared_file(opened.fd, file);
-      throw KernelError(address == nullptr && opened.size >= kEventFileSize
-                            ? "could not map " + label + ": " + system_reason(code)
-                            : label + " (" + object_path(file) +
-                                  ") is not an event of this kind; end the program that made it "
-                                  "or remove the file");
+      throw KernelError(problem);
     }
-    return handle_of(new PosixObject{ObjectKind::kEvent, opened.fd, file, opened.size, state});
+    return handle_of(new PosixObject(ObjectKind::kEvent, opened.fd, file, opened.size, state));
   }
 };
 

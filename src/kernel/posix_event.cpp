@@ -1,5 +1,6 @@
 #include "kernel/posix_event.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <limits>
 
 namespace quorlin::kernel {
 namespace {
@@ -15,10 +17,34 @@ namespace {
 using U32 = std::atomic_ref<std::uint32_t>;
 using U64 = std::atomic_ref<std::uint64_t>;
 
+// A slot's state, in the low two bits of its word; the bits above count its
+// claims, so that a compare-and-swap never mistakes a new waiter for an old.
+constexpr std::uint32_t kFree = 0;
+constexpr std::uint32_t kWaiting = 1;
+constexpr std::uint32_t kReleased = 2;
+constexpr std::uint32_t kBusy = 3;  // claimed or being given back: its owner alone acts on it
+
+constexpr std::uint32_t state_of(std::uint32_t word) { return word & 3U; }
+constexpr std::uint32_t with_state(std::uint32_t word, std::uint32_t state) {
+  return (word & ~3U) | state;
+}
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
 std::int64_t monotonic_ns() {
   timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A limit too long to add to the clock waits for ever.
+std::int64_t deadline_after(std::chrono::milliseconds limit) {
+  const std::int64_t now = monotonic_ns();
+  const std::int64_t limit_ms = std::max<std::int64_t>(limit.count(), 0);
+  if (limit_ms >= (kNever - now) / 1'000'000) {
+    return kNever;
+  }
+  return now + limit_ms * 1'000'000;
 }
 
 // Shared, never FUTEX_PRIVATE_FLAG: the word lives in a mapping that other
@@ -29,37 +55,135 @@ void futex_wait_until(std::uint32_t* word, std::uint32_t expected, std::int64_t 
   deadline.tv_nsec = static_cast<long>(deadline_ns % 1'000'000'000);
   // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline; any
   // return (wake, EAGAIN, EINTR, ETIMEDOUT) sends the caller round its loop.
-  syscall(SYS_futex, word, FUTEX_WAIT_BITSET, expected, &deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+  syscall(SYS_futex, word, FUTEX_WAIT_BITSET, expected, deadline_ns == kNever ? nullptr : &deadline,
+          nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
-void futex_wake_all(std::uint32_t* word) {
+void futex_wake(std::uint32_t* word) {
   syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-void wake_waiters(EventState& state) {
-  U32(state.wake_sequence).fetch_add(1, std::memory_order_seq_cst);
-  futex_wake_all(&state.wake_sequence);
+struct flock slot_lock(std::size_t slot, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kSlotLockBase) + static_cast<off_t>(slot);
+  lock.l_len = 1;
+  return lock;
 }
 
-// A waiter may take a pulse's token only if the pulse came after it began
-// to wait, which the generation it read on entry decides.
-bool take_token(EventState& state, std::uint64_t entry_generation) {
-  for (auto& slot : state.tokens) {
-    std::uint64_t token = U64(slot).load(std::memory_order_acquire);
-    if (token > entry_generation && U64(slot).compare_exchange_strong(token, 0)) {
+std::size_t index_of(const EventState& state, const WaiterSlot* slot) {
+  return static_cast<std::size_t>(slot - state.slots);
+}
+
+// A waiter holds its slot's byte for as long as its slot says it waits, so
+// an unheld byte under a waiting slot means its owner died. When the check
+// itself fails, the owner counts as alive: a lost pulse is worse than a slot
+// kept a little longer.
+bool owner_alive(const EventState& state, const WaiterSlot& slot, int probe) {
+  struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
+  return probe < 0 || fcntl(probe, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+WaiterSlot* first_waiting(EventState& state, std::uint32_t& word) {
+  WaiterSlot* first = nullptr;
+  std::uint64_t first_ticket = 0;
+  for (WaiterSlot& slot : state.slots) {
+    const std::uint32_t seen = U32(slot.word).load();
+    if (state_of(seen) != kWaiting) {
+      continue;
+    }
+    const std::uint64_t ticket = U64(slot.ticket).load();
+    if (first == nullptr || ticket < first_ticket) {
+      first = &slot;
+      first_ticket = ticket;
+      word = seen;
+    }
+  }
+  return first;
+}
+
+bool any_waiting(EventState& state) {
+  std::uint32_t word = 0;
+  return first_waiting(state, word) != nullptr;
+}
+
+bool release(WaiterSlot& slot, std::uint32_t waiting) {
+  if (!U32(slot.word).compare_exchange_strong(waiting, with_state(waiting, kReleased))) {
+    return false;
+  }
+  futex_wake(&slot.word);
+  return true;
+}
+
+// Releases the live waiter that came first, if any waits now.
+bool release_one(EventState& state, int probe) {
+  for (;;) {
+    std::uint32_t word = 0;
+    WaiterSlot* slot = first_waiting(state, word);
+    if (slot == nullptr) {
+      return false;
+    }
+    if (!owner_alive(state, *slot, probe)) {
+      U32(slot->word).compare_exchange_strong(word, with_state(word, kFree));
+      continue;
+    }
+    if (release(*slot, word)) {
       return true;
     }
   }
-  return false;
 }
 
-bool released(EventState& state, std::uint64_t entry_generation) {
-  if (U32(state.manual_reset).load(std::memory_order_relaxed) != 0) {
-    return U32(state.signalled).load() != 0 || U64(state.generation).load() != entry_generation;
+void release_all(EventState& state) {
+  for (WaiterSlot& slot : state.slots) {
+    std::uint32_t word = U32(slot.word).load();
+    while (state_of(word) == kWaiting && !release(slot, word)) {
+      word = U32(slot.word).load();
+    }
   }
-  std::uint32_t expected = 1;
-  return U32(state.signalled).compare_exchange_strong(expected, 0) ||
-         take_token(state, entry_generation);
+}
+
+// Fixed by the creator before any other process can see the event.
+bool manual(const EventState& state) { return state.manual_reset != 0; }
+
+bool take_signal(EventState& state) {
+  std::uint32_t one = 1;
+  return U32(state.signalled).compare_exchange_strong(one, 0);
+}
+
+// Gives back the slots whose owners died, so that deaths never use them up.
+void reclaim_dead(EventState& state, int probe) {
+  for (WaiterSlot& slot : state.slots) {
+    std::uint32_t word = U32(slot.word).load();
+    const std::uint32_t held = state_of(word);
+    if ((held == kWaiting || held == kReleased) && !owner_alive(state, slot, probe)) {
+      U32(slot.word).compare_exchange_strong(word, with_state(word, kFree));
+    }
+  }
+}
+
+WaiterSlot* claim_slot(EventState& state, EventFiles files, std::uint32_t& claimed) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (WaiterSlot& slot : state.slots) {
+      std::uint32_t word = U32(slot.word).load();
+      if (state_of(word) != kFree) {
+        continue;
+      }
+      const std::uint32_t busy = ((word >> 2) + 1) << 2 | kBusy;
+      if (!U32(slot.word).compare_exchange_strong(word, busy)) {
+        continue;
+      }
+      struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
+      if (fcntl(files.own_lock, F_OFD_SETLK, &lock) != 0) {
+        U32(slot.word).store(with_state(busy, kFree));
+        continue;
+      }
+      claimed = busy;
+      return &slot;
+    }
+    reclaim_dead(state, files.probe);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -75,40 +199,118 @@ bool is_event_state(const EventState& state) {
   return state.magic == kEventMagic && state.version == kEventVersion && state.manual_reset <= 1;
 }
 
-void set_event_state(EventState& state) {
-  U32(state.signalled).store(1);
-  U64(state.generation).fetch_add(1);
-  wake_waiters(state);
+void set_event_state(EventState& state, int probe) {
+  if (manual(state)) {
+    U32(state.signalled).store(1);
+    release_all(state);
+    return;
+  }
+  for (;;) {
+    if (release_one(state, probe)) {
+      return;
+    }
+    U32(state.signalled).store(1);
+    // A waiter that registered just before the store may have looked at
+    // the signal before it: take the signal back and release that waiter,
+    // unless a waiter has taken the signal itself.
+    if (!any_waiting(state) || !take_signal(state)) {
+      return;
+    }
+  }
 }
 
-void pulse_event_state(EventState& state) {
+void pulse_event_state(EventState& state, int probe) {
   U32(state.signalled).store(0);
-  const std::uint64_t generation = U64(state.generation).fetch_add(1) + 1;
-  if (U32(state.manual_reset).load(std::memory_order_relaxed) == 0) {
-    U64(state.tokens[generation % kTokenSlots]).store(generation);
+  if (manual(state)) {
+    release_all(state);
+  } else {
+    release_one(state, probe);
   }
-  wake_waiters(state);
 }
 
 void reset_event_state(EventState& state) { U32(state.signalled).store(0); }
 
-WaitOutcome wait_event_state(EventState& state, std::chrono::milliseconds limit) {
-  const std::int64_t deadline =
-      monotonic_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
-  const std::uint64_t entry_generation = U64(state.generation).load();
+ArmedWait::ArmedWait(EventState& state, EventFiles files) : state_(state), files_(files) {
+  std::uint32_t busy = 0;
+  WaiterSlot* slot = claim_slot(state, files, busy);
+  if (slot == nullptr) {
+    return;
+  }
+  U64(slot->ticket).store(U64(state.next_ticket).fetch_add(1));
+  slot_ = slot;
+  waiting_word_ = with_state(busy, kWaiting);
+  U32(slot->word).store(waiting_word_);
+  // Registered first, then looked at the signal: a set either sees this
+  // waiter or is seen by it.
+  if (manual(state)) {
+    released_ = U32(state.signalled).load() != 0;
+    return;
+  }
+  if (take_signal(state)) {
+    std::uint32_t waiting = waiting_word_;
+    const bool released_as_well =
+        !U32(slot->word).compare_exchange_strong(waiting, with_state(waiting, kBusy));
+    released_ = true;
+    leave();
+    // Two releases came for one wait: the second belongs to someone else.
+    if (released_as_well) {
+      set_event_state(state, files.probe);
+    }
+  }
+}
+
+ArmedWait::~ArmedWait() { leave(); }
+
+void ArmedWait::leave() {
+  if (slot_ == nullptr) {
+    return;
+  }
+  std::uint32_t word = U32(slot_->word).load();
+  while (state_of(word) != kBusy &&
+         !U32(slot_->word).compare_exchange_weak(word, with_state(word, kBusy))) {
+  }
+  struct flock lock = slot_lock(index_of(state_, slot_), F_UNLCK);
+  fcntl(files_.own_lock, F_OFD_SETLK, &lock);
+  U32(slot_->word).store(with_state(word, kFree));
+  slot_ = nullptr;
+}
+
+WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
+  if (!armed()) {
+    return WaitOutcome::kFailed;
+  }
+  if (released_) {
+    leave();
+    return WaitOutcome::kSignalled;
+  }
+  const std::int64_t deadline = deadline_after(limit);
   for (;;) {
-    // Read before looking, so that a set or pulse after the look changes it
-    // and the futex does not sleep through it.
-    const std::uint32_t sequence = U32(state.wake_sequence).load();
-    if (released(state, entry_generation)) {
+    const std::uint32_t word = U32(slot_->word).load();
+    if (state_of(word) == kReleased) {
+      leave();
       return WaitOutcome::kSignalled;
     }
-    // Checked on every pass: a stream of wakes must not stretch the wait.
+    // Checked on every pass, so that stray wakes never stretch the wait.
     if (monotonic_ns() >= deadline) {
-      return WaitOutcome::kTimedOut;
+      std::uint32_t waiting = waiting_word_;
+      if (U32(slot_->word).compare_exchange_strong(waiting, with_state(waiting, kBusy))) {
+        leave();
+        return WaitOutcome::kTimedOut;
+      }
+      continue;  // released at the last moment
     }
-    futex_wait_until(&state.wake_sequence, sequence, deadline);
+    futex_wait_until(&slot_->word, waiting_word_, deadline);
   }
+}
+
+WaitOutcome wait_event_state(EventState& state, EventFiles files, std::chrono::milliseconds limit) {
+  // A wait that may not block sees only the state; no pulse can reach it.
+  if (limit.count() <= 0) {
+    const bool signalled = manual(state) ? U32(state.signalled).load() != 0 : take_signal(state);
+    return signalled ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
+  }
+  ArmedWait wait(state, files);
+  return wait.finish(limit);
 }
 
 }  // namespace quorlin::kernel

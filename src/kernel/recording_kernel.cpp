@@ -1,5 +1,7 @@
 #include "kernel/recording_kernel.h"
 
+#include <algorithm>
+
 namespace quorlin::kernel {
 
 RecordingKernel::RecordingKernel(std::size_t block_size) : block_(block_size) {}
@@ -24,22 +26,51 @@ void RecordingKernel::record(std::string call) noexcept {
 
 std::string RecordingKernel::id(Handle handle) { return "#" + std::to_string(handle.value); }
 
+std::vector<unsigned char>& RecordingKernel::block_named(const std::string& name,
+                                                         std::size_t size) {
+  if (block_name_.empty() && (!block_.empty() || size != 0) && other_blocks_.count(name) == 0) {
+    block_name_ = name;
+    if (block_.empty()) {
+      block_.resize(size);
+    }
+  }
+  if (name == block_name_) {
+    return block_;
+  }
+  return other_blocks_.try_emplace(name, size).first->second;
+}
+
+RecordingKernel::EventState* RecordingKernel::event_of(Handle handle) {
+  const auto found = handles_.find(handle.value);
+  if (found == handles_.end() || !found->second.event) {
+    return nullptr;
+  }
+  return &events_[found->second.name];
+}
+
 Handle RecordingKernel::create_mapping(const std::string& name, std::uint32_t size) {
   record("create_mapping(" + name + ", " + std::to_string(size) + ")");
   if (should_fail("create_mapping")) {
     throw KernelError("could not open the shared memory block \"" + name + "\": test failure");
   }
-  ++open_handles_;
-  return Handle{next_handle_++};
+  block_named(name, size);
+  const Handle handle{next_handle_++};
+  handles_[handle.value] = Object{false, name};
+  return handle;
 }
 
 View RecordingKernel::map_view(Handle mapping) {
   record("map_view(" + id(mapping) + ")");
+  const auto found = handles_.find(mapping.value);
+  if (found == handles_.end() || found->second.event) {
+    throw KernelError("could not map the shared memory block: it is not open");
+  }
   if (should_fail("map_view")) {
     throw KernelError("could not map the shared memory block: test failure");
   }
+  std::vector<unsigned char>& block = block_named(found->second.name, 0);
   ++mapped_views_;
-  return View{block_.data(), block_.size()};
+  return View{block.data(), block.size()};
 }
 
 void RecordingKernel::unmap_view(View view) noexcept {
@@ -52,37 +83,89 @@ EventOpening RecordingKernel::create_event(const std::string& name, EventMode mo
   if (should_fail("create_event")) {
     return EventOpening{Handle{}, "could not open the event \"" + name + "\": test failure"};
   }
-  ++open_handles_;
-  return EventOpening{Handle{next_handle_++}, {}};
+  const bool exists = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return entry.second.event && entry.second.name == name;
+  });
+  if (!exists) {
+    events_[name] = EventState{mode == EventMode::kManualReset, false};
+  }
+  const Handle handle{next_handle_++};
+  handles_[handle.value] = Object{true, name};
+  return EventOpening{handle, {}};
 }
 
 bool RecordingKernel::reset_event(Handle event) noexcept {
   record("reset_event(" + id(event) + ")");
-  return event && !should_fail("reset_event");
+  EventState* state = event_of(event);
+  if (state == nullptr || should_fail("reset_event")) {
+    return false;
+  }
+  state->signalled = false;
+  return true;
 }
 
 bool RecordingKernel::set_event(Handle event) noexcept {
   record("set_event(" + id(event) + ")");
-  return event && !should_fail("set_event");
+  EventState* state = event_of(event);
+  if (state == nullptr || should_fail("set_event")) {
+    return false;
+  }
+  state->signalled = true;
+  return true;
 }
 
 bool RecordingKernel::pulse_event(Handle event) noexcept {
   record("pulse_event(" + id(event) + ")");
-  return event && !should_fail("pulse_event");
+  EventState* state = event_of(event);
+  if (state == nullptr || should_fail("pulse_event")) {
+    return false;
+  }
+  state->signalled = false;  // nobody waits here, so nobody is released
+  return true;
 }
 
-WaitOutcome RecordingKernel::wait(Handle event, std::chrono::milliseconds limit) noexcept {
-  record("wait(" + id(event) + ", " + std::to_string(limit.count()) + "ms)");
-  if (!event || should_fail("wait")) {
+WaitOutcome RecordingKernel::wait_quietly(Handle event) noexcept {
+  EventState* state = event_of(event);
+  if (state == nullptr || should_fail("wait")) {
     return WaitOutcome::kFailed;
+  }
+  if (state->signalled) {
+    state->signalled = state->manual;
+    return WaitOutcome::kSignalled;
   }
   return on_wait ? on_wait(View{block_.data(), block_.size()}) : WaitOutcome::kTimedOut;
 }
 
+WaitOutcome RecordingKernel::wait(Handle event, std::chrono::milliseconds limit) noexcept {
+  record("wait(" + id(event) + ", " + std::to_string(limit.count()) + "ms)");
+  return wait_quietly(event);
+}
+
+WaitOutcome RecordingKernel::signal_and_wait(Handle to_set, Handle to_wait,
+                                             std::chrono::milliseconds limit) noexcept {
+  record("signal_and_wait(" + id(to_set) + ", " + id(to_wait) + ", " +
+         std::to_string(limit.count()) + "ms)");
+  EventState* setting = event_of(to_set);
+  if (setting == nullptr || event_of(to_wait) == nullptr) {
+    return WaitOutcome::kFailed;
+  }
+  setting->signalled = true;
+  return wait_quietly(to_wait);
+}
+
 void RecordingKernel::close(Handle object) noexcept {
   record("close(" + id(object) + ")");
-  if (object) {
-    --open_handles_;
+  const auto found = handles_.find(object.value);
+  if (found == handles_.end()) {
+    return;
+  }
+  const Object closed = found->second;
+  handles_.erase(found);
+  const bool still_held = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return entry.second.event == closed.event && entry.second.name == closed.name;
+  });
+  if (!still_held && closed.event) {
+    events_.erase(closed.name);
   }
 }
 

@@ -1,9 +1,18 @@
 #pragma once
 
-// A kernel for tests: logs every call in order, keeps the block in ordinary
-// memory, lets a test play the game during a wait, and fails any chosen call
-// the way the real kernel would.
+// A kernel for tests: logs every call in order, keeps each named block in
+// ordinary memory, lets a test play the game during a wait, and fails any
+// chosen call the way the real kernel would.
+//
+// It keeps the contract of kernel.h for one thread, with these exceptions:
+// - A wait never blocks. A wait on an event that is not signalled runs
+//   on_wait in place of waiting, or else times out at once, whatever its
+//   limit; so there are no other waiters, and a pulse never releases one.
+// - It knows no other process, so nothing can die while holding an object.
+//   An event lives until its last handle is closed; a block lives as long
+//   as the fake, so that a test can look at it afterwards.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,18 +24,24 @@ namespace quorlin::kernel {
 
 class RecordingKernel final : public Kernel {
  public:
+  // No block exists beforehand: each mapping is made at the size asked.
+  static constexpr std::size_t kNoBlock = 0;
+
+  // The first mapping opened finds a block of `block_size` bytes already
+  // made, as the game makes its block; block() is that block.
   explicit RecordingKernel(std::size_t block_size = 1'048'600);
 
   // The `occurrence`-th call (from 1) of `operation` fails, e.g.
   // fail_on("create_event", 2) fails the second event.
   void fail_on(const std::string& operation, int occurrence = 1);
 
-  // Runs in place of waiting on an event; the default times out.
+  // Runs in place of waiting on an event that is not signalled; the
+  // default times out.
   std::function<WaitOutcome(View block)> on_wait;
 
   const std::vector<std::string>& calls() const { return calls_; }
   std::vector<unsigned char>& block() { return block_; }
-  int open_handles() const { return open_handles_; }
+  int open_handles() const { return static_cast<int>(handles_.size()); }
   int mapped_views() const { return mapped_views_; }
 
   Handle create_mapping(const std::string& name, std::uint32_t size) override;
@@ -37,19 +52,36 @@ class RecordingKernel final : public Kernel {
   bool set_event(Handle event) noexcept override;
   bool pulse_event(Handle event) noexcept override;
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override;
+  WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
+                              std::chrono::milliseconds limit) noexcept override;
   void close(Handle object) noexcept override;
 
  private:
+  struct EventState {
+    bool manual = false;
+    bool signalled = false;
+  };
+  struct Object {
+    bool event = false;
+    std::string name;
+  };
+
   bool should_fail(const std::string& operation);
   void record(std::string call) noexcept;
   static std::string id(Handle handle);
+  EventState* event_of(Handle handle);
+  WaitOutcome wait_quietly(Handle event) noexcept;
+  std::vector<unsigned char>& block_named(const std::string& name, std::size_t size);
 
   std::vector<unsigned char> block_;
+  std::string block_name_;  // the name block_ has been opened under, once it has
+  std::map<std::string, std::vector<unsigned char>> other_blocks_;
+  std::map<std::string, EventState> events_;
+  std::map<std::uintptr_t, Object> handles_;
   std::vector<std::string> calls_;
   std::map<std::string, int> counts_;
   std::map<std::string, int> failures_;
   std::uintptr_t next_handle_ = 1;
-  int open_handles_ = 0;
   int mapped_views_ = 0;
 };
 

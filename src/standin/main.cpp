@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,15 @@ int serve(const Options& options) {
   static std::atomic<bool> stop{false};
   quorlin::standin::stop_on_interrupt(stop);
   quorlin::standin::Server server(quorlin::kernel::system_kernel(), options);
-  if (!options.ready_file.empty()) {
-    std::ofstream ready(options.ready_file);
-    if (!ready) {
-      return fail("could not create the ready file \"" + options.ready_file + "\"", 1);
+  server.run(stop, [&] {
+    if (!options.ready_file.empty() && !std::ofstream(options.ready_file)) {
+      throw std::runtime_error("could not create the ready file \"" + options.ready_file + "\"");
     }
-  }
-  std::fprintf(stderr,
-               "quorlin-standin: serving the block \"Creatures Village_mem\" (%s bytes); stop "
-               "with Ctrl+C\n",
-               quorlin::link::with_thousands(server.block_size()).c_str());
-  server.run(stop);
+    std::fprintf(stderr,
+                 "quorlin-standin: serving the block \"Creatures Village_mem\" (%s bytes); stop "
+                 "with Ctrl+C\n",
+                 quorlin::link::with_thousands(server.block_size()).c_str());
+  });
   if (!options.ready_file.empty()) {
     std::remove(options.ready_file.c_str());
   }

@@ -22,7 +22,7 @@ const char* const kUsage =
     "  --no-terminator    fill the data area to its end, with no 0 byte\n"
     "  --reply-size N     answer with N bytes of a pattern\n"
     "  --once             serve one request, then exit\n"
-    "  --ready-file PATH  create PATH once the block and events exist\n"
+    "  --ready-file PATH  create PATH once a thread waits for requests\n"
     "  --help             show this help\n"
     "  --version          show the version\n";
 

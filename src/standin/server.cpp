@@ -20,10 +20,8 @@ using kernel::WaitOutcome;
 constexpr const char* kInstanceName = "Quorlin stand-in";
 constexpr std::uint32_t kInstanceSize = 4096;
 constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in 1.1";
-// Waiting threads come back now and then even without a request; staggered,
-// so that they are never both between two waits when a pulse comes.
-constexpr std::chrono::milliseconds kWaitSlice{5000};
 constexpr std::chrono::milliseconds kStopCheck{50};
+constexpr std::chrono::milliseconds kArmLimit{10'000};
 
 kernel::Handle open_event(kernel::Kernel& kernel, std::string_view name, EventMode mode) {
   kernel::EventOpening opening = kernel.create_event(std::string(name), mode);
@@ -79,35 +77,53 @@ Server::~Server() {
   }
 }
 
-void Server::run(const std::atomic<bool>& stop) {
-  // A pulse that comes while nobody waits is lost, so a second thread waits
-  // while the first answers. A manual-reset pulse would release both for
-  // one request, so then one thread serves.
+void Server::fail(std::exception_ptr failure) {
+  const std::lock_guard<std::mutex> lock(failing_);
+  failure_ = failure_ ? failure_ : failure;
+  done_.store(true);
+}
+
+// Each thread begins with a wait that sets `armed` once it has begun, and
+// the next thread starts only then: when this returns, all of them wait.
+void Server::start_serving(std::vector<std::thread>& servers, const std::atomic<bool>& stop,
+                           std::atomic<int>& ended) {
+  // A manual-reset pulse would release both threads for one request.
   const int threads = options_.manual_reset ? 1 : 2;
-  std::mutex failing;
-  std::exception_ptr failure;
-  std::atomic<int> ended{0};
-  std::vector<std::thread> servers;
+  const kernel::ScopedHandle armed(
+      kernel_, open_event(kernel_, "Quorlin stand-in armed " + std::to_string(current_process_id()),
+                          EventMode::kAutoReset));
   for (int i = 0; i < threads; ++i) {
-    servers.emplace_back([&, i] {
+    servers.emplace_back([this, &stop, &ended, handle = armed.get()] {
       try {
-        serve(stop, kWaitSlice * (i + 1) / threads);
+        serve(stop, handle);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(failing);
-        failure = failure ? failure : std::current_exception();
-        done_.store(true);
+        fail(std::current_exception());
       }
       ended.fetch_add(1);
     });
+    if (kernel_.wait(armed.get(), kArmLimit) != WaitOutcome::kSignalled) {
+      throw kernel::KernelError("a serving thread could not begin to wait for requests");
+    }
+  }
+}
+
+void Server::run(const std::atomic<bool>& stop, const std::function<void()>& on_ready) {
+  std::atomic<int> ended{0};
+  std::vector<std::thread> servers;
+  try {
+    start_serving(servers, stop, ended);
+    on_ready();
+  } catch (...) {
+    fail(std::current_exception());
   }
   while (!stop.load() && !done_.load()) {
     std::this_thread::sleep_for(kStopCheck);
   }
-  // Wakes the waiting threads, which see the flags and end. A set event
-  // releases one waiter and a second set before it is taken adds nothing,
-  // so it is set again until all have ended; a signal left over is cleared.
+  // Wakes the waiting threads, which see the flag and end. A set releases
+  // one waiter, so it is set again until all have ended; a signal left
+  // over is cleared.
   done_.store(true);
-  while (ended.load() < threads) {
+  while (ended.load() < static_cast<int>(servers.size())) {
     kernel_.set_event(request_.get());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -115,37 +131,48 @@ void Server::run(const std::atomic<bool>& stop) {
     server.join();
   }
   kernel_.reset_event(request_.get());
-  if (failure) {
-    std::rethrow_exception(failure);
+  if (failure_) {
+    std::rethrow_exception(failure_);
   }
 }
 
-void Server::serve(const std::atomic<bool>& stop, std::chrono::milliseconds first_slice) {
-  std::chrono::milliseconds slice = first_slice;
+// The thread that answers sets the result event only once its next wait
+// has begun, so that the command the answer makes possible finds it there.
+void Server::serve(const std::atomic<bool>& stop, kernel::Handle armed) {
+  kernel::Handle to_set = armed;
   for (;;) {
-    const WaitOutcome outcome = kernel_.wait(request_.get(), slice);
-    slice = kWaitSlice;
+    const WaitOutcome outcome =
+        to_set ? kernel_.signal_and_wait(to_set, request_.get(), kernel::kForever)
+               : kernel_.wait(request_.get(), kernel::kForever);
     if (stop.load() || done_.load()) {
       return;
     }
     if (outcome == WaitOutcome::kFailed) {
       throw kernel::KernelError("could not wait on the request event");
     }
-    if (outcome == WaitOutcome::kSignalled) {
-      answer();
-    }
+    to_set = outcome == WaitOutcome::kSignalled && answer() ? result_.get() : kernel::Handle{};
   }
 }
 
-void Server::answer() {
-  const std::lock_guard<std::mutex> lock(serving_);
-  const std::string request = link::read_reply(view_.get());
+// Returns whether a reply was written, for the caller to signal.
+bool Server::answer() {
+  std::string request;
+  {
+    // Read at once: a later request, or another thread's reply, may soon
+    // stand in its place.
+    const std::lock_guard<std::mutex> lock(serving_);
+    request = link::read_reply(view_.get());
+  }
   if (options_.delay.count() > 0) {
     std::this_thread::sleep_for(options_.delay);
   }
-  if (options_.silent) {
-    return;
+  if (options_.once) {
+    done_.store(true);
   }
+  if (options_.silent) {
+    return false;
+  }
+  const std::lock_guard<std::mutex> lock(serving_);
   const kernel::View view = view_.get();
   if (options_.no_terminator) {
     for (std::size_t k = link::kHeaderSize; k < view.size; ++k) {
@@ -156,10 +183,7 @@ void Server::answer() {
     reply.resize(std::min(reply.size(), link::max_command_length(view.size)));
     link::write_request(view, reply);
   }
-  kernel_.set_event(result_.get());
-  if (options_.once) {
-    done_.store(true);
-  }
+  return true;
 }
 
 std::string Server::reply_to(const std::string& request) {

@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
@@ -34,15 +38,19 @@ class Server {
   ~Server();
 
   // Serves until `stop` is set (checked twenty times a second), or after
-  // one request with --once.
-  void run(const std::atomic<bool>& stop);
+  // one request with --once. Calls `on_ready` once every serving thread
+  // waits for requests, so that a request sent from then on is never lost.
+  void run(const std::atomic<bool>& stop, const std::function<void()>& on_ready);
 
   std::size_t block_size() const { return view_.get().size; }
 
  private:
-  void serve(const std::atomic<bool>& stop, std::chrono::milliseconds first_slice);
-  void answer();
+  void start_serving(std::vector<std::thread>& servers, const std::atomic<bool>& stop,
+                     std::atomic<int>& ended);
+  void serve(const std::atomic<bool>& stop, kernel::Handle armed);
+  bool answer();
   std::string reply_to(const std::string& request);
+  void fail(std::exception_ptr failure);
 
   kernel::Kernel& kernel_;
   Options options_;
@@ -53,9 +61,11 @@ class Server {
   kernel::ScopedView view_;
   kernel::ScopedHandle request_;
   kernel::ScopedHandle result_;
-  std::mutex serving_;
+  std::mutex serving_;  // the block and the machine, between the serving threads
   CaosMachine machine_;
   std::atomic<bool> done_{false};
+  std::mutex failing_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace quorlin::standin

@@ -360,8 +360,9 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
     make_controls(shown, *layout, font_);
   }
   shown.layout = layout;
-  ShowWindow(handle, SW_SHOWNORMAL);
+  // Laid out before it is shown, so that nobody ever sees it unarranged.
   on_size(shown);
+  ShowWindow(handle, SW_SHOWNORMAL);
   UpdateWindow(handle);
 }
 

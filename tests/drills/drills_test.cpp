@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,66 +101,42 @@ TEST(Drill, StandInKilledAtRandomInstants) {
   while (static_cast<int>(kill_points.size()) < kKills) {
     kill_points.insert(static_cast<int>(random() % kExchanges));
   }
-  auto game = std::make_unique<testing::StandIn>();
+  // Each answer takes a millisecond, so that many kills land mid-exchange.
+  const std::vector<std::string> slow = {"--delay", "1"};
+  auto game = std::make_unique<testing::StandIn>(slow);
   ASSERT_TRUE(game->ready());
-  // The killer only kills, at a random instant within 2 ms of its cue; this
-  // thread starts the next stand-in, since a child dies with the thread
-  // that started it.
-  std::atomic<pid_t> target{0};
-  std::atomic<bool> killed{false};
-  std::atomic<int> kills{0};
-  std::atomic<bool> done{false};
-  std::thread killer([&] {
-    std::mt19937 jitter(7);
-    while (!done.load()) {
-      const pid_t pid = target.exchange(0);
-      if (pid == 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(jitter() % 2000));
-      kill(pid, SIGKILL);
-      kills.fetch_add(1);
-      killed.store(true);
-    }
-  });
   double longest = 0;
   int answered = 0;
-  int requested = 0;
+  int kills = 0;
   for (int i = 0; i < kExchanges; ++i) {
+    // A killer of its own for each kill, joined before the next exchange,
+    // so that every kill is over, and counted, before the game is started
+    // again; this thread starts it, since a child dies with the thread that
+    // started it.
+    std::thread killer;
     if (kill_points.count(i) != 0) {
-      while (target.load() != 0) {
-        std::this_thread::yield();  // the killer has not yet taken its last cue
-      }
-      while (kills.load() < requested) {
-        std::this_thread::yield();  // nor done what it took
-      }
-      if (killed.exchange(false)) {
-        game->stop(SIGKILL);
-        game = std::make_unique<testing::StandIn>();
-      }
-      ++requested;
-      target.store(game->pid());
+      const auto pause = std::chrono::microseconds(random() % 2000);
+      killer = std::thread([pid = game->pid(), pause] {
+        std::this_thread::sleep_for(pause);
+        kill(pid, SIGKILL);
+      });
     }
     const auto start = Clock::now();
     answered += link::exchange(k(), link::kGameNames, "outv 1", kLimit).answered() ? 1 : 0;
     longest = std::max(longest, ms(Clock::now() - start));
-    if (killed.exchange(false)) {
+    if (killer.joinable()) {
+      killer.join();
+      ++kills;
       game->stop(SIGKILL);
-      game = std::make_unique<testing::StandIn>();
+      game = std::make_unique<testing::StandIn>(slow);
+      ASSERT_TRUE(game->ready());
     }
-  }
-  done.store(true);
-  killer.join();
-  if (killed.exchange(false)) {
-    game->stop(SIGKILL);
-    game = std::make_unique<testing::StandIn>();
   }
   std::printf(
       "DRILL killed stand-in: %d kills, %d of %d exchanges answered, longest %.1f ms "
       "(limit %lld ms)\n",
-      kills.load(), answered, kExchanges, longest, static_cast<long long>(kLimit.count()));
-  EXPECT_EQ(kills.load(), kKills);
+      kills, answered, kExchanges, longest, static_cast<long long>(kLimit.count()));
+  EXPECT_EQ(kills, kKills);
   EXPECT_LT(longest, static_cast<double>(kLimit.count()) + 50.0);
   const link::ExchangeResult after = link::exchange(k(), link::kGameNames, "outv 5", kLimit * 10);
   EXPECT_TRUE(after.answered());

@@ -1,5 +1,8 @@
-// Named events across processes, with the semantics of Windows events.
+// What only our emulation of events has to show: its own layout, and a
+// stress of pulses across processes. The contract table covers the rest.
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "kernel/posix_names.h"
+#include "kernel/posix_shared_file.h"
 #include "kernel/scoped.h"
 #include "support/test_process.h"
 
@@ -24,116 +29,40 @@ using testing::Child;
 
 Kernel& k() { return system_kernel(); }
 
-constexpr milliseconds kWaiterLimit{1500};
-
-// A child that waits once on the event; exits 0 when released, 1 when its
-// limit ran out.
-std::unique_ptr<Child> start_waiter(const std::string& name, EventMode mode) {
-  return std::make_unique<Child>([name, mode] {
-    const ScopedHandle event(k(), k().create_event(name, mode).handle);
-    return k().wait(event.get(), kWaiterLimit) == WaitOutcome::kSignalled ? 0 : 1;
+// A live event made by an older Quorlin: a peer that holds it as set up,
+// with the first layout's magic and version.
+TEST(Event, ALiveEventOfAnOlderLayoutIsRefusedWithTheReason) {
+  const std::string name = testing::unique_name("old layout");
+  const std::string path = object_path(object_file_name(ObjectKind::kEvent, name, geteuid()));
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(pipe(ready), 0);
+  Child old_peer([&] {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const std::uint32_t header[2] = {0x54564551, 1};
+    struct flock hold = {};
+    hold.l_type = F_RDLCK;
+    hold.l_whence = SEEK_SET;
+    hold.l_start = kHolderLockByte;
+    hold.l_len = 2;
+    if (fd < 0 || ftruncate(fd, 256) != 0 || pwrite(fd, header, sizeof header, 0) != 8 ||
+        fcntl(fd, F_OFD_SETLK, &hold) != 0) {
+      return 1;
+    }
+    (void)!write(ready[1], "x", 1);
+    for (;;) {
+      pause();
+    }
   });
-}
-
-enum class Action { kPulse, kSet };
-
-struct ReleaseCase {
-  const char* name;
-  EventMode mode;
-  Action action;
-  int waiters;
-  int released;
-  bool signalled_after;
-};
-
-void PrintTo(const ReleaseCase& c, std::ostream* out) { *out << c.name; }
-
-class EventRelease : public ::testing::TestWithParam<ReleaseCase> {};
-
-TEST_P(EventRelease, ReleasesTheWaitersPresent) {
-  const ReleaseCase& c = GetParam();
-  const std::string name = testing::unique_name(c.name);
-  const ScopedHandle event(k(), k().create_event(name, c.mode).handle);
-  ASSERT_TRUE(event.get());
-  std::vector<std::unique_ptr<Child>> waiters;
-  for (int i = 0; i < c.waiters; ++i) {
-    waiters.push_back(start_waiter(name, c.mode));
-  }
-  for (const auto& waiter : waiters) {
-    ASSERT_TRUE(waiter->wait_until_blocked(milliseconds(5000)));
-  }
-  ASSERT_TRUE(c.action == Action::kPulse ? k().pulse_event(event.get())
-                                         : k().set_event(event.get()));
-  int released = 0;
-  for (const auto& waiter : waiters) {
-    const int code = waiter->join();
-    ASSERT_TRUE(code == 0 || code == 1) << "waiter exited with " << code;
-    released += code == 0 ? 1 : 0;
-  }
-  EXPECT_EQ(released, c.released);
-  EXPECT_EQ(k().wait(event.get(), milliseconds(0)) == WaitOutcome::kSignalled, c.signalled_after);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EventRelease,
-    ::testing::Values(
-        ReleaseCase{"pulse_auto_three", EventMode::kAutoReset, Action::kPulse, 3, 1, false},
-        ReleaseCase{"pulse_manual_three", EventMode::kManualReset, Action::kPulse, 3, 3, false},
-        ReleaseCase{"pulse_auto_none", EventMode::kAutoReset, Action::kPulse, 0, 0, false},
-        ReleaseCase{"pulse_manual_none", EventMode::kManualReset, Action::kPulse, 0, 0, false},
-        ReleaseCase{"set_auto_three", EventMode::kAutoReset, Action::kSet, 3, 1, false},
-        ReleaseCase{"set_auto_none", EventMode::kAutoReset, Action::kSet, 0, 0, true},
-        ReleaseCase{"set_manual_three", EventMode::kManualReset, Action::kSet, 3, 3, true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST(Event, APulseWithNoWaiterLeavesNoTrace) {
-  const std::string name = testing::unique_name("no trace");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
-  k().pulse_event(event.get());
-  const auto waiter = start_waiter(name, EventMode::kAutoReset);
-  EXPECT_EQ(waiter->join(), 1) << "a later waiter was released by an earlier pulse";
-}
-
-TEST(Event, ResetAndPulseClearAStaleSignal) {
-  const std::string name = testing::unique_name("stale");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kManualReset).handle);
-  k().set_event(event.get());
-  EXPECT_EQ(k().wait(event.get(), milliseconds(0)), WaitOutcome::kSignalled);
-  k().reset_event(event.get());
-  EXPECT_EQ(k().wait(event.get(), milliseconds(0)), WaitOutcome::kTimedOut);
-  k().set_event(event.get());
-  k().pulse_event(event.get());
-  EXPECT_EQ(k().wait(event.get(), milliseconds(0)), WaitOutcome::kTimedOut);
-}
-
-TEST(Event, AnExistingEventKeepsItsOwnModeAndState) {
-  const std::string name = testing::unique_name("mode");
-  const ScopedHandle manual(k(), k().create_event(name, EventMode::kManualReset).handle);
-  k().set_event(manual.get());
-  const ScopedHandle opened(k(), k().create_event(name, EventMode::kAutoReset).handle);
-  EXPECT_EQ(k().wait(opened.get(), milliseconds(0)), WaitOutcome::kSignalled);
-  EXPECT_EQ(k().wait(opened.get(), milliseconds(0)), WaitOutcome::kSignalled)
-      << "a manual-reset event stays signalled";
-}
-
-TEST(Event, TheWaitRunsOutAtItsLimit) {
-  const std::string name = testing::unique_name("limit");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(k().wait(event.get(), milliseconds(200)), WaitOutcome::kTimedOut);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, milliseconds(200));
-  EXPECT_LT(took, milliseconds(250));
-}
-
-TEST(Event, OperationsOnANullOrWrongHandleFailAndChangeNothing) {
-  EXPECT_FALSE(k().pulse_event(Handle{}));
-  EXPECT_FALSE(k().set_event(Handle{}));
-  EXPECT_FALSE(k().reset_event(Handle{}));
-  EXPECT_EQ(k().wait(Handle{}, milliseconds(1000)), WaitOutcome::kFailed);
-  const ScopedHandle mapping(k(), k().create_mapping(testing::unique_name("not event"), 4096));
-  EXPECT_EQ(k().wait(mapping.get(), milliseconds(1000)), WaitOutcome::kFailed);
-  k().close(Handle{});
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const EventOpening opened = k().create_event(name, EventMode::kAutoReset);
+  EXPECT_FALSE(opened.handle);
+  EXPECT_THAT(opened.error, ::testing::HasSubstr("was made by another version of Quorlin (event "
+                                                 "layout 1; this one uses 2)"));
+  old_peer.kill_now();
+  unlink(path.c_str());
+  close(ready[0]);
+  close(ready[1]);
 }
 
 // Ping-pong with three waiting threads in the peer. Each pulse is sent
