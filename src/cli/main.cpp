@@ -1,6 +1,7 @@
 // quorlin-inject: one CAOS command to the game from a terminal, a script or
 // an editor, and the game's reply on standard output.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,8 +84,18 @@ int inject(const Options& options) {
         "Try 'quorlin-inject --help'.",
         kExitUsage);
   }
+  static std::atomic<bool> cancel{false};
+  cancel_on_interrupt(cancel);
   const quorlin::link::ExchangeResult result =
-      quorlin::link::exchange(quorlin::kernel::system_kernel(), quorlin::link::kGameNames, text);
+      quorlin::link::exchange(quorlin::kernel::system_kernel(), quorlin::link::kGameNames, text,
+                              quorlin::link::kWaitLimit, &cancel);
+  if (!result.late_notice.empty()) {
+    std::fprintf(stderr, "quorlin-inject: %s\n", result.late_notice.c_str());
+  }
+  if (result.interrupted) {
+    fail("interrupted before the game answered", 0);
+    return interrupted_exit_code();
+  }
   if (!result.event_error.empty()) {
     return fail(result.event_error, kExitError);
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -55,8 +56,10 @@ class Kernel {
   virtual ~Kernel() = default;
 
   // Opens the named mapping at its own size, or creates it at `size` bytes,
-  // zero-filled. Throws KernelError when neither is possible.
-  virtual Handle create_mapping(const std::string& name, std::uint32_t size) = 0;
+  // zero-filled; `existed`, when given, says which it did. Throws
+  // KernelError when neither is possible.
+  virtual Handle create_mapping(const std::string& name, std::uint32_t size,
+                                bool* existed = nullptr) = 0;
 
   // Maps the whole of an open mapping for reading and writing. Throws
   // KernelError on failure.
@@ -86,7 +89,20 @@ class Kernel {
   virtual WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                                       std::chrono::milliseconds limit) noexcept = 0;
 
-  // Closes a mapping or an event; a null handle is ignored.
+  // Takes the named lock that our own programs share (no game sees it),
+  // waiting at most `limit`; close() gives it back. A holder that dies
+  // gives it back too. Returns a null handle when another holder kept it for
+  // all of `limit`; throws KernelError when the lock cannot be made.
+  virtual Handle take_turn(const std::string& name, std::chrono::milliseconds limit) = 0;
+
+  // A short note of the current user's, kept under `name` after every
+  // process has ended, until it is taken: take_note returns it and removes
+  // it, or returns nothing when there is none. Throws KernelError when the
+  // note cannot be kept or read.
+  virtual void keep_note(const std::string& name, const std::string& text) = 0;
+  virtual std::optional<std::string> take_note(const std::string& name) = 0;
+
+  // Closes a mapping, an event or a turn; a null handle is ignored.
   virtual void close(Handle object) noexcept = 0;
 };
 

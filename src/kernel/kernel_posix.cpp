@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,10 +36,10 @@ struct PosixObject {
   std::string file_name;
   std::size_t size;
   EventState* event;  // mapped for events only
-  // Descriptors of the event's file of their own, each carrying one
-  // waiter's slot lock; kept for the next wait on this handle.
-  std::mutex lock_fds_guard;
-  std::vector<int> lock_fds;
+  // Waiter places of this handle that are not in use, kept for its next
+  // waits.
+  std::mutex places_guard;
+  std::vector<WaiterPlace> places;
 };
 
 // A second open file description of the object's own file: its locks are
@@ -54,39 +58,40 @@ int open_lock_fd(const PosixObject& object) {
   return -1;
 }
 
-// Lends a waiter a lock descriptor for one wait.
-class LockFd {
+// Lends a waiter a place for one wait.
+class BorrowedPlace {
  public:
-  explicit LockFd(PosixObject& object) : object_(object) {
+  explicit BorrowedPlace(PosixObject& object) : object_(object) {
     {
-      const std::lock_guard<std::mutex> lock(object.lock_fds_guard);
-      if (!object.lock_fds.empty()) {
-        fd_ = object.lock_fds.back();
-        object.lock_fds.pop_back();
+      const std::lock_guard<std::mutex> lock(object.places_guard);
+      if (!object.places.empty()) {
+        place_ = object.places.back();
+        object.places.pop_back();
         return;
       }
     }
-    fd_ = open_lock_fd(object);
+    place_ = reserve_place(*object.event, open_lock_fd(object), object.fd);
   }
-  LockFd(const LockFd&) = delete;
-  LockFd& operator=(const LockFd&) = delete;
-  ~LockFd() {
-    if (fd_ < 0) {
+  BorrowedPlace(const BorrowedPlace&) = delete;
+  BorrowedPlace& operator=(const BorrowedPlace&) = delete;
+  ~BorrowedPlace() {
+    if (place_.slot == nullptr) {
+      give_back_place(place_);
       return;
     }
     try {
-      const std::lock_guard<std::mutex> lock(object_.lock_fds_guard);
-      object_.lock_fds.push_back(fd_);
+      const std::lock_guard<std::mutex> lock(object_.places_guard);
+      object_.places.push_back(place_);
     } catch (...) {
-      close(fd_);
+      give_back_place(place_);
     }
   }
 
-  EventFiles files() const { return EventFiles{fd_, object_.fd}; }
+  WaiterPlace get() const { return place_; }
 
  private:
   PosixObject& object_;
-  int fd_ = -1;
+  WaiterPlace place_;
 };
 
 PosixObject* object_of(Handle handle) { return reinterpret_cast<PosixObject*>(handle.value); }
@@ -99,8 +104,12 @@ PosixObject* event_of(Handle handle) {
 }
 
 WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
-  const LockFd lock_fd(event);
-  return wait_event_state(*event.event, lock_fd.files(), limit);
+  if (limit.count() <= 0) {
+    return try_wait_event_state(*event.event);
+  }
+  const BorrowedPlace place(event);
+  ArmedWait wait(*event.event, place.get(), event.fd);
+  return wait.finish(limit);
 }
 
 std::string block_label(const std::string& name) {
@@ -124,6 +133,31 @@ std::string event_problem(const EventState* state, std::size_t size, const std::
   return {};
 }
 
+// Our programs' turn is a lock on this byte of the turn's file, held for
+// the whole exchange; it vanishes with its holder.
+constexpr off_t kTurnLockByte = 3;
+
+bool take_turn_lock(int fd, std::chrono::milliseconds limit) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kTurnLockByte;
+  lock.l_len = 1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::max(limit, std::chrono::milliseconds(0));
+  long pause_ns = 20'000;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    const timespec pause = {0, pause_ns};
+    nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 1'000'000L);
+  }
+  return true;
+}
+
 void* map_file(int fd, std::size_t size) {
   void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return address == MAP_FAILED ? nullptr : address;
@@ -131,10 +165,14 @@ void* map_file(int fd, std::size_t size) {
 
 class PosixKernel final : public Kernel {
  public:
-  Handle create_mapping(const std::string& name, std::uint32_t size) override {
+  Handle create_mapping(const std::string& name, std::uint32_t size,
+                        bool* existed = nullptr) override {
     const std::string file = object_file_name(ObjectKind::kMapping, name, geteuid());
     const std::string label = block_label(name);
     const SharedFile opened = open_shared_file(file, label, size, [](int) {});
+    if (existed != nullptr) {
+      *existed = !opened.fresh;
+    }
     if (opened.size == 0) {
       close_shared_file(opened.fd, file);
       throw KernelError(label + " (" + object_path(file) +
@@ -211,8 +249,8 @@ class PosixKernel final : public Kernel {
     if (setting == nullptr || waiting == nullptr) {
       return WaitOutcome::kFailed;
     }
-    const LockFd lock_fd(*waiting);
-    ArmedWait wait(*waiting->event, lock_fd.files());
+    const BorrowedPlace place(*waiting);
+    ArmedWait wait(*waiting->event, place.get(), waiting->fd);
     if (!wait.armed()) {
       return WaitOutcome::kFailed;
     }
@@ -220,16 +258,69 @@ class PosixKernel final : public Kernel {
     return wait.finish(limit);
   }
 
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
+    const std::string file = object_file_name(ObjectKind::kTurn, name, geteuid());
+    const SharedFile opened = open_shared_file(file, "the lock \"" + name + "\"", 0, [](int) {});
+    if (!take_turn_lock(opened.fd, limit)) {
+      close_shared_file(opened.fd, file);
+      return Handle{};
+    }
+    return handle_of(new PosixObject(ObjectKind::kTurn, opened.fd, file, 0, nullptr));
+  }
+
+  void keep_note(const std::string& name, const std::string& text) override {
+    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, geteuid()));
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      throw KernelError("could not keep the note " + path + ": " + system_reason(errno));
+    }
+    struct stat info = {};
+    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    const bool written = ours && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 &&
+                         write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int code = errno;
+    ::close(fd);
+    if (!ours) {
+      throw KernelError("the note " + path + " is not a file of yours; remove it");
+    }
+    if (!written) {
+      throw KernelError("could not keep the note " + path + ": " + system_reason(code));
+    }
+  }
+
+  // A note that is not a file of ours is no note of ours: nothing is taken.
+  std::optional<std::string> take_note(const std::string& name) override {
+    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, geteuid()));
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) {
+        return std::nullopt;
+      }
+      throw KernelError("could not read the note " + path + ": " + system_reason(errno));
+    }
+    struct stat info = {};
+    std::optional<std::string> text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+      char buffer[256];
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      text = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      unlink(path.c_str());
+    }
+    ::close(fd);
+    return text;
+  }
+
   void close(Handle handle) noexcept override {
     std::unique_ptr<PosixObject> object(object_of(handle));
     if (object == nullptr) {
       return;
     }
+    // The places' slots lie in the mapping: give them back before it goes.
+    for (const WaiterPlace place : object->places) {
+      give_back_place(place);
+    }
     if (object->event != nullptr) {
       munmap(object->event, kEventFileSize);
-    }
-    for (const int fd : object->lock_fds) {
-      ::close(fd);
     }
     close_shared_file(object->fd, object->file_name);
   }

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "kernel/createfilemapping_win.h"
 #include "kernel/kernel.h"
@@ -98,16 +100,21 @@ WaitOutcome wait_until(HANDLE event, const Deadline& deadline) {
 
 class WinKernel final : public Kernel {
  public:
-  Handle create_mapping(const std::string& name, std::uint32_t size) override {
+  Handle create_mapping(const std::string& name, std::uint32_t size,
+                        bool* existed = nullptr) override {
     HANDLE mapping =
         createfilemapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
     if (mapping == nullptr) {
       throw KernelError("could not open the shared memory block \"" + name +
                         "\": " + last_reason());
     }
+    const bool opened_existing = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed != nullptr) {
+      *existed = opened_existing;
+    }
     // What we made, we know to the byte; the size of a block that another
     // made is asked of the system, which Wine knows only to the page.
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!opened_existing) {
       const std::lock_guard<std::mutex> lock(made_guard_);
       made_[mapping] = size;
     }
@@ -167,10 +174,73 @@ class WinKernel final : public Kernel {
     return first == WaitOutcome::kTimedOut ? wait_until(native(to_wait), deadline) : first;
   }
 
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) {
+      throw KernelError("could not open the lock \"" + name + "\": " + last_reason());
+    }
+    // An abandoned mutex is one whose holder died: it is ours now.
+    const Deadline deadline(limit);
+    DWORD waited = WAIT_TIMEOUT;
+    do {
+      waited = WaitForSingleObject(mutex, deadline.remaining());
+    } while (waited == WAIT_TIMEOUT && !deadline.passed());
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      const std::string reason = last_reason();
+      CloseHandle(mutex);
+      if (waited == WAIT_TIMEOUT) {
+        return Handle{};
+      }
+      throw KernelError("could not take the lock \"" + name + "\": " + reason);
+    }
+    const std::lock_guard<std::mutex> lock(made_guard_);
+    turns_.insert(mutex);
+    return ours(mutex);
+  }
+
+  void keep_note(const std::string& name, const std::string& text) override {
+    const std::wstring path = note_path(name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool done =
+        file != INVALID_HANDLE_VALUE &&
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    const std::string reason = last_reason();
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+    }
+    if (!done) {
+      throw KernelError("could not keep the note \"" + name + "\": " + reason);
+    }
+  }
+
+  std::optional<std::string> take_note(const std::string& name) override {
+    const std::wstring path = note_path(name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+        return std::nullopt;
+      }
+      throw KernelError("could not read the note \"" + name + "\": " + last_reason());
+    }
+    char buffer[256];
+    DWORD got = 0;
+    const bool read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0;
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return read ? std::optional<std::string>(std::string(buffer, got)) : std::nullopt;
+  }
+
   void close(Handle object) noexcept override {
     if (object) {
       const std::lock_guard<std::mutex> lock(made_guard_);
       made_.erase(native(object));
+      if (turns_.erase(native(object)) != 0) {
+        ReleaseMutex(native(object));
+      }
       CloseHandle(native(object));
     }
   }
@@ -187,8 +257,29 @@ class WinKernel final : public Kernel {
     return section_size(mapping);
   }
 
+  // Notes live in the user's own folder for temporary files.
+  static std::wstring note_path(const std::string& name) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    std::wstring path(folder, length);
+    path += L"quorlin-note-";
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    for (const char ch : name) {
+      const auto c = static_cast<unsigned char>(ch);
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        path += static_cast<wchar_t>(c);
+      } else {
+        path += L'%';
+        path += kHex[c >> 4];
+        path += kHex[c & 0xF];
+      }
+    }
+    return path;
+  }
+
   std::mutex made_guard_;
   std::map<HANDLE, std::size_t> made_;  // mappings this process created, by their size
+  std::set<HANDLE> turns_;              // turns held, to be released before they are closed
 };
 
 }  // namespace

@@ -17,16 +17,18 @@ namespace {
 using U32 = std::atomic_ref<std::uint32_t>;
 using U64 = std::atomic_ref<std::uint64_t>;
 
-// A slot's state, in the low two bits of its word; the bits above count its
-// claims, so that a compare-and-swap never mistakes a new waiter for an old.
+// A slot's state, in the low three bits of its word; the bits above count
+// its claims, so that a compare-and-swap never mistakes a new owner for an
+// old one.
 constexpr std::uint32_t kFree = 0;
 constexpr std::uint32_t kWaiting = 1;
 constexpr std::uint32_t kReleased = 2;
-constexpr std::uint32_t kBusy = 3;  // claimed or being given back: its owner alone acts on it
+constexpr std::uint32_t kReserved = 3;  // a place's slot between its waits
+constexpr std::uint32_t kClaiming = 4;  // its lock not yet taken: nobody may judge it dead
 
-constexpr std::uint32_t state_of(std::uint32_t word) { return word & 3U; }
+constexpr std::uint32_t state_of(std::uint32_t word) { return word & 7U; }
 constexpr std::uint32_t with_state(std::uint32_t word, std::uint32_t state) {
-  return (word & ~3U) | state;
+  return (word & ~7U) | state;
 }
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
@@ -59,8 +61,9 @@ void futex_wait_until(std::uint32_t* word, std::uint32_t expected, std::int64_t 
           nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
-void futex_wake(std::uint32_t* word) {
-  syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+// The number of threads woken.
+long futex_wake(std::uint32_t* word) {
+  return syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 struct flock slot_lock(std::size_t slot, short type) {
@@ -116,7 +119,9 @@ bool release(WaiterSlot& slot, std::uint32_t waiting) {
   return true;
 }
 
-// Releases the live waiter that came first, if any waits now.
+// Releases the live waiter that came first, if any waits now. A waiter that
+// sleeps is woken, and so certainly alive; one that was not asleep yet is
+// asked whether it lives, and if it died its release is taken back.
 bool release_one(EventState& state, int probe) {
   for (;;) {
     std::uint32_t word = 0;
@@ -124,13 +129,14 @@ bool release_one(EventState& state, int probe) {
     if (slot == nullptr) {
       return false;
     }
-    if (!owner_alive(state, *slot, probe)) {
-      U32(slot->word).compare_exchange_strong(word, with_state(word, kFree));
+    if (!U32(slot->word).compare_exchange_strong(word, with_state(word, kReleased))) {
       continue;
     }
-    if (release(*slot, word)) {
+    if (futex_wake(&slot->word) > 0 || owner_alive(state, *slot, probe)) {
       return true;
     }
+    std::uint32_t released = with_state(word, kReleased);
+    U32(slot->word).compare_exchange_strong(released, with_state(word, kFree));
   }
 }
 
@@ -156,32 +162,31 @@ void reclaim_dead(EventState& state, int probe) {
   for (WaiterSlot& slot : state.slots) {
     std::uint32_t word = U32(slot.word).load();
     const std::uint32_t held = state_of(word);
-    if ((held == kWaiting || held == kReleased) && !owner_alive(state, slot, probe)) {
+    if (held != kFree && held != kClaiming && !owner_alive(state, slot, probe)) {
       U32(slot.word).compare_exchange_strong(word, with_state(word, kFree));
     }
   }
 }
 
-WaiterSlot* claim_slot(EventState& state, EventFiles files, std::uint32_t& claimed) {
-  for (int pass = 0; pass < 2; ++pass) {
-    for (WaiterSlot& slot : state.slots) {
-      std::uint32_t word = U32(slot.word).load();
-      if (state_of(word) != kFree) {
-        continue;
-      }
-      const std::uint32_t busy = ((word >> 2) + 1) << 2 | kBusy;
-      if (!U32(slot.word).compare_exchange_strong(word, busy)) {
-        continue;
-      }
-      struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
-      if (fcntl(files.own_lock, F_OFD_SETLK, &lock) != 0) {
-        U32(slot.word).store(with_state(busy, kFree));
-        continue;
-      }
-      claimed = busy;
-      return &slot;
+WaiterSlot* claim_slot(EventState& state, int own_lock) {
+  for (WaiterSlot& slot : state.slots) {
+    std::uint32_t word = U32(slot.word).load();
+    if (state_of(word) != kFree) {
+      continue;
     }
-    reclaim_dead(state, files.probe);
+    // Each claim counts up, so that a compare-and-swap meant for the last
+    // owner of the slot never succeeds on the next.
+    const std::uint32_t claimed = ((word >> 3) + 1) << 3 | kClaiming;
+    if (!U32(slot.word).compare_exchange_strong(word, claimed)) {
+      continue;
+    }
+    struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
+    if (fcntl(own_lock, F_OFD_SETLK, &lock) != 0) {
+      U32(slot.word).store(with_state(claimed, kFree));
+      continue;
+    }
+    U32(slot.word).store(with_state(claimed, kReserved));
+    return &slot;
   }
   return nullptr;
 }
@@ -230,16 +235,38 @@ void pulse_event_state(EventState& state, int probe) {
 
 void reset_event_state(EventState& state) { U32(state.signalled).store(0); }
 
-ArmedWait::ArmedWait(EventState& state, EventFiles files) : state_(state), files_(files) {
-  std::uint32_t busy = 0;
-  WaiterSlot* slot = claim_slot(state, files, busy);
+WaiterPlace reserve_place(EventState& state, int own_lock, int probe) {
+  if (own_lock < 0) {
+    return WaiterPlace{};
+  }
+  WaiterSlot* slot = claim_slot(state, own_lock);
   if (slot == nullptr) {
+    reclaim_dead(state, probe);
+    slot = claim_slot(state, own_lock);
+  }
+  return WaiterPlace{own_lock, slot};
+}
+
+void give_back_place(WaiterPlace place) noexcept {
+  if (place.slot != nullptr) {
+    const std::uint32_t reserved = U32(place.slot->word).load();
+    close(place.own_lock);  // drops the slot's lock before the slot is free
+    std::uint32_t expected = reserved;
+    U32(place.slot->word).compare_exchange_strong(expected, with_state(reserved, kFree));
+  } else if (place.own_lock >= 0) {
+    close(place.own_lock);
+  }
+}
+
+ArmedWait::ArmedWait(EventState& state, WaiterPlace place, int probe) : place_(place) {
+  if (place.slot == nullptr) {
     return;
   }
-  U64(slot->ticket).store(U64(state.next_ticket).fetch_add(1));
-  slot_ = slot;
-  waiting_word_ = with_state(busy, kWaiting);
-  U32(slot->word).store(waiting_word_);
+  WaiterSlot& slot = *place.slot;
+  U64(slot.ticket).store(U64(state.next_ticket).fetch_add(1));
+  waiting_word_ = with_state(U32(slot.word).load(), kWaiting);
+  U32(slot.word).store(waiting_word_);
+  waiting_ = true;
   // Registered first, then looked at the signal: a set either sees this
   // waiter or is seen by it.
   if (manual(state)) {
@@ -249,12 +276,13 @@ ArmedWait::ArmedWait(EventState& state, EventFiles files) : state_(state), files
   if (take_signal(state)) {
     std::uint32_t waiting = waiting_word_;
     const bool released_as_well =
-        !U32(slot->word).compare_exchange_strong(waiting, with_state(waiting, kBusy));
+        !U32(slot.word).compare_exchange_strong(waiting, with_state(waiting, kReserved));
+    waiting_ = released_as_well;
     released_ = true;
     leave();
     // Two releases came for one wait: the second belongs to someone else.
     if (released_as_well) {
-      set_event_state(state, files.probe);
+      set_event_state(state, probe);
     }
   }
 }
@@ -262,17 +290,13 @@ ArmedWait::ArmedWait(EventState& state, EventFiles files) : state_(state), files
 ArmedWait::~ArmedWait() { leave(); }
 
 void ArmedWait::leave() {
-  if (slot_ == nullptr) {
+  if (!waiting_) {
     return;
   }
-  std::uint32_t word = U32(slot_->word).load();
-  while (state_of(word) != kBusy &&
-         !U32(slot_->word).compare_exchange_weak(word, with_state(word, kBusy))) {
+  std::uint32_t word = U32(place_.slot->word).load();
+  while (!U32(place_.slot->word).compare_exchange_weak(word, with_state(word, kReserved))) {
   }
-  struct flock lock = slot_lock(index_of(state_, slot_), F_UNLCK);
-  fcntl(files_.own_lock, F_OFD_SETLK, &lock);
-  U32(slot_->word).store(with_state(word, kFree));
-  slot_ = nullptr;
+  waiting_ = false;
 }
 
 WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
@@ -284,33 +308,28 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
     return WaitOutcome::kSignalled;
   }
   const std::int64_t deadline = deadline_after(limit);
+  std::uint32_t* word = &place_.slot->word;
   for (;;) {
-    const std::uint32_t word = U32(slot_->word).load();
-    if (state_of(word) == kReleased) {
+    if (state_of(U32(*word).load()) == kReleased) {
       leave();
       return WaitOutcome::kSignalled;
     }
     // Checked on every pass, so that stray wakes never stretch the wait.
     if (monotonic_ns() >= deadline) {
       std::uint32_t waiting = waiting_word_;
-      if (U32(slot_->word).compare_exchange_strong(waiting, with_state(waiting, kBusy))) {
-        leave();
+      if (U32(*word).compare_exchange_strong(waiting, with_state(waiting, kReserved))) {
+        waiting_ = false;
         return WaitOutcome::kTimedOut;
       }
       continue;  // released at the last moment
     }
-    futex_wait_until(&slot_->word, waiting_word_, deadline);
+    futex_wait_until(word, waiting_word_, deadline);
   }
 }
 
-WaitOutcome wait_event_state(EventState& state, EventFiles files, std::chrono::milliseconds limit) {
-  // A wait that may not block sees only the state; no pulse can reach it.
-  if (limit.count() <= 0) {
-    const bool signalled = manual(state) ? U32(state.signalled).load() != 0 : take_signal(state);
-    return signalled ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
-  }
-  ArmedWait wait(state, files);
-  return wait.finish(limit);
+WaitOutcome try_wait_event_state(EventState& state) {
+  const bool signalled = manual(state) ? U32(state.signalled).load() != 0 : take_signal(state);
+  return signalled ? WaitOutcome::kSignalled : WaitOutcome::kTimedOut;
 }
 
 }  // namespace quorlin::kernel

@@ -23,7 +23,7 @@ inline constexpr std::size_t kWaiterSlots = 128;
 inline constexpr long kSlotLockBase = 64;
 
 struct WaiterSlot {
-  std::uint32_t word;  // futex word: claim count << 2 | the slot's state
+  std::uint32_t word;  // futex word: claim count << 3 | the slot's state
   std::uint32_t reserved;
   std::uint64_t ticket;  // the order of arrival, for first come, first released
 };
@@ -42,45 +42,56 @@ inline constexpr std::size_t kEventFileSize = 4096;
 static_assert(offsetof(EventState, slots) == 64);
 static_assert(sizeof(EventState) <= kEventFileSize);
 
-// Where a waiter tells others it is alive: a descriptor of the event's file
-// of its own (its own open file description), on which it locks its slot's
-// byte; `probe` is a different description of the same file, through which a
-// setter checks whether a slot's owner still holds its lock.
-struct EventFiles {
+// A waiter's place in an event: a slot of the event's file, reserved for as
+// long as the place is kept, whose byte is locked through `own_lock`, a
+// descriptor of the event's file of the place's own (its own open file
+// description), so that every other description sees the lock. A place is
+// kept between waits, so that a thread that waits again and again takes no
+// lock each time.
+struct WaiterPlace {
   int own_lock = -1;
-  int probe = -1;
+  WaiterSlot* slot = nullptr;
 };
+
+// Reserves a free slot for a place on `own_lock`; a place without a slot
+// when none is free. `probe` is the handle's own descriptor, through which
+// the slots of waiters that died are found.
+WaiterPlace reserve_place(EventState& state, int own_lock, int probe);
+// Gives the slot back and closes the place's descriptor.
+void give_back_place(WaiterPlace place) noexcept;
 
 void initialise_event(EventState& state, EventMode mode);
 bool is_event_state(const EventState& state);
 
+// `probe` as above: a setter asks through it whether a waiter still lives.
 void set_event_state(EventState& state, int probe);
 void pulse_event_state(EventState& state, int probe);
 void reset_event_state(EventState& state);
 
-// A wait in two steps: from arm() on, a set or pulse can release the waiter;
-// finish() then blocks until it is released or the limit has passed, and
-// gives the slot back. A failed arm (no free slot, or no lock) gives kFailed.
+// A wait in two steps: from the constructor on, a set or pulse can release
+// the waiter; finish() then blocks until it is released or the limit has
+// passed, never returning a timeout before the limit. A place without a
+// slot gives kFailed.
 class ArmedWait {
  public:
-  ArmedWait(EventState& state, EventFiles files);
+  ArmedWait(EventState& state, WaiterPlace place, int probe);
   ArmedWait(const ArmedWait&) = delete;
   ArmedWait& operator=(const ArmedWait&) = delete;
   ~ArmedWait();
 
-  bool armed() const { return slot_ != nullptr || released_; }
+  bool armed() const { return place_.slot != nullptr; }
   WaitOutcome finish(std::chrono::milliseconds limit);
 
  private:
   void leave();
 
-  EventState& state_;
-  EventFiles files_;
-  WaiterSlot* slot_ = nullptr;
+  WaiterPlace place_;
   std::uint32_t waiting_word_ = 0;
+  bool waiting_ = false;
   bool released_ = false;
 };
 
-WaitOutcome wait_event_state(EventState& state, EventFiles files, std::chrono::milliseconds limit);
+// A wait of 0 needs no place: it only looks at the state.
+WaitOutcome try_wait_event_state(EventState& state);
 
 }  // namespace quorlin::kernel

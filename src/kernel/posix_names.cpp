@@ -18,8 +18,8 @@ std::string object_file_name(ObjectKind kind, std::string_view name, unsigned ui
   if (name.empty()) {
     throw KernelError("a shared object needs a name; an empty name was given");
   }
-  std::string file =
-      "quorlin-" + std::to_string(uid) + (kind == ObjectKind::kMapping ? "-mem-" : "-evt-");
+  static constexpr const char* kKinds[] = {"-mem-", "-evt-", "-turn-", "-note-"};
+  std::string file = "quorlin-" + std::to_string(uid) + kKinds[static_cast<int>(kind)];
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);

@@ -12,7 +12,7 @@ namespace quorlin::kernel {
 
 inline constexpr const char* kObjectDirectory = "/dev/shm";
 
-enum class ObjectKind { kMapping, kEvent };
+enum class ObjectKind { kMapping, kEvent, kTurn, kNote };
 
 std::string object_file_name(ObjectKind kind, std::string_view name, unsigned uid);
 

@@ -42,27 +42,64 @@ std::vector<unsigned char>& RecordingKernel::block_named(const std::string& name
 
 RecordingKernel::EventState* RecordingKernel::event_of(Handle handle) {
   const auto found = handles_.find(handle.value);
-  if (found == handles_.end() || !found->second.event) {
+  if (found == handles_.end() || found->second.kind != Kind::kEvent) {
     return nullptr;
   }
   return &events_[found->second.name];
 }
 
-Handle RecordingKernel::create_mapping(const std::string& name, std::uint32_t size) {
+Handle RecordingKernel::create_mapping(const std::string& name, std::uint32_t size, bool* existed) {
   record("create_mapping(" + name + ", " + std::to_string(size) + ")");
   if (should_fail("create_mapping")) {
     throw KernelError("could not open the shared memory block \"" + name + "\": test failure");
   }
+  const bool made_before = name == block_name_ || other_blocks_.count(name) != 0 ||
+                           (block_name_.empty() && !block_.empty());
+  if (existed != nullptr) {
+    *existed = made_before;
+  }
   block_named(name, size);
   const Handle handle{next_handle_++};
-  handles_[handle.value] = Object{false, name};
+  handles_[handle.value] = Object{Kind::kMapping, name};
   return handle;
+}
+
+Handle RecordingKernel::take_turn(const std::string& name, std::chrono::milliseconds limit) {
+  record("take_turn(" + name + ", " + std::to_string(limit.count()) + "ms)");
+  if (should_fail("take_turn")) {
+    throw KernelError("could not open the lock \"" + name + "\": test failure");
+  }
+  const bool held = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+    return entry.second.kind == Kind::kTurn && entry.second.name == name;
+  });
+  if (held) {
+    return Handle{};
+  }
+  const Handle handle{next_handle_++};
+  handles_[handle.value] = Object{Kind::kTurn, name};
+  return handle;
+}
+
+void RecordingKernel::keep_note(const std::string& name, const std::string& text) {
+  record("keep_note(" + name + ")");
+  notes_[name] = text;
+}
+
+std::optional<std::string> RecordingKernel::take_note(const std::string& name) {
+  record("take_note(" + name + ")");
+  const auto found = notes_.find(name);
+  if (found == notes_.end()) {
+    return std::nullopt;
+  }
+  std::string text = found->second;
+  notes_.erase(found);
+  return text;
 }
 
 View RecordingKernel::map_view(Handle mapping) {
   record("map_view(" + id(mapping) + ")");
   const auto found = handles_.find(mapping.value);
-  if (found == handles_.end() || found->second.event) {
+  if (found == handles_.end() || found->second.kind != Kind::kMapping) {
     throw KernelError("could not map the shared memory block: it is not open");
   }
   if (should_fail("map_view")) {
@@ -84,13 +121,13 @@ EventOpening RecordingKernel::create_event(const std::string& name, EventMode mo
     return EventOpening{Handle{}, "could not open the event \"" + name + "\": test failure"};
   }
   const bool exists = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
-    return entry.second.event && entry.second.name == name;
+    return entry.second.kind == Kind::kEvent && entry.second.name == name;
   });
   if (!exists) {
     events_[name] = EventState{mode == EventMode::kManualReset, false};
   }
   const Handle handle{next_handle_++};
-  handles_[handle.value] = Object{true, name};
+  handles_[handle.value] = Object{Kind::kEvent, name};
   return EventOpening{handle, {}};
 }
 
@@ -162,9 +199,9 @@ void RecordingKernel::close(Handle object) noexcept {
   const Object closed = found->second;
   handles_.erase(found);
   const bool still_held = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
-    return entry.second.event == closed.event && entry.second.name == closed.name;
+    return entry.second.kind == closed.kind && entry.second.name == closed.name;
   });
-  if (!still_held && closed.event) {
+  if (!still_held && closed.kind == Kind::kEvent) {
     events_.erase(closed.name);
   }
 }

@@ -8,13 +8,15 @@
 // - A wait never blocks. A wait on an event that is not signalled runs
 //   on_wait in place of waiting, or else times out at once, whatever its
 //   limit; so there are no other waiters, and a pulse never releases one.
-// - It knows no other process, so nothing can die while holding an object.
+// - It knows no other process, so nothing can die while holding an object,
+//   and a turn that is held is never given: take_turn returns null at once.
 //   An event lives until its last handle is closed; a block lives as long
 //   as the fake, so that a test can look at it afterwards.
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,8 @@ class RecordingKernel final : public Kernel {
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int mapped_views() const { return mapped_views_; }
 
-  Handle create_mapping(const std::string& name, std::uint32_t size) override;
+  Handle create_mapping(const std::string& name, std::uint32_t size,
+                        bool* existed = nullptr) override;
   View map_view(Handle mapping) override;
   void unmap_view(View view) noexcept override;
   EventOpening create_event(const std::string& name, EventMode mode) override;
@@ -54,15 +57,21 @@ class RecordingKernel final : public Kernel {
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override;
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override;
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override;
+  void keep_note(const std::string& name, const std::string& text) override;
+  std::optional<std::string> take_note(const std::string& name) override;
   void close(Handle object) noexcept override;
+
+  const std::map<std::string, std::string>& notes() const { return notes_; }
 
  private:
   struct EventState {
     bool manual = false;
     bool signalled = false;
   };
+  enum class Kind { kMapping, kEvent, kTurn };
   struct Object {
-    bool event = false;
+    Kind kind = Kind::kMapping;
     std::string name;
   };
 
@@ -77,6 +86,7 @@ class RecordingKernel final : public Kernel {
   std::string block_name_;  // the name block_ has been opened under, once it has
   std::map<std::string, std::vector<unsigned char>> other_blocks_;
   std::map<std::string, EventState> events_;
+  std::map<std::string, std::string> notes_;
   std::map<std::uintptr_t, Object> handles_;
   std::vector<std::string> calls_;
   std::map<std::string, int> counts_;

@@ -18,7 +18,7 @@ std::size_t max_command_length(std::size_t block_size) {
   return block_size > kHeaderSize ? block_size - kHeaderSize - 1 : 0;
 }
 
-void write_request(kernel::View block, std::string_view text) {
+void check_fits(kernel::View block, std::string_view text) {
   if (block.size <= kHeaderSize) {
     throw CommandTooLong("the game's shared block is only " + with_thousands(block.size) +
                          " bytes, too small to take any command; restart the game");
@@ -29,6 +29,10 @@ void write_request(kernel::View block, std::string_view text) {
                          " characters long, but the game's block takes at most " +
                          with_thousands(most) + "; shorten the command");
   }
+}
+
+void write_request(kernel::View block, std::string_view text) {
+  check_fits(block, text);
   unsigned char* data = block.address + kHeaderSize;
   if (!text.empty()) {
     std::memcpy(data, text.data(), text.size());

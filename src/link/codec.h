@@ -25,6 +25,9 @@ class CommandTooLong : public std::runtime_error {
 // The most characters a command may have in a block of `block_size` bytes.
 std::size_t max_command_length(std::size_t block_size);
 
+// Throws CommandTooLong when `text` with its 0 byte does not fit the block.
+void check_fits(kernel::View block, std::string_view text);
+
 // Writes `text` from offset 24, then a 0 byte; changes no other byte.
 // Throws CommandTooLong, having written nothing, when it does not fit.
 void write_request(kernel::View block, std::string_view text);

@@ -1,17 +1,153 @@
 #include "link/exchange.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
 #include "kernel/scoped.h"
 #include "link/codec.h"
+#include "link/thousands.h"
 
 namespace quorlin::link {
+namespace {
 
 using kernel::EventMode;
 using kernel::ScopedHandle;
 using kernel::ScopedView;
+using kernel::WaitOutcome;
+using std::chrono::milliseconds;
+using Clock = std::chrono::system_clock;
+
+// A wait that can be cancelled looks at the flag this often. The game sets
+// the result event, and a set stays until it is taken, so nothing is lost
+// between two looks.
+constexpr milliseconds kCancelCheck{50};
+constexpr std::size_t kShownOfALateAnswer = 60;
+
+void refuse_zero_byte(std::string_view text) {
+  const std::size_t at = text.find('\0');
+  if (at == std::string_view::npos) {
+    return;
+  }
+  const std::size_t line_start = text.rfind('\n', at);
+  const std::size_t line = static_cast<std::size_t>(std::count(
+                               text.begin(), text.begin() + static_cast<long>(at), '\n')) +
+                           1;
+  const std::size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+  throw CommandHasZeroByte("the command holds a 0 byte at line " + with_thousands(line) +
+                           ", column " + with_thousands(column) +
+                           ", where the game would take it to end; remove it");
+}
+
+struct Waited {
+  WaitOutcome outcome = WaitOutcome::kTimedOut;
+  bool interrupted = false;
+};
+
+Waited wait_for(kernel::Kernel& kernel, kernel::Handle event, milliseconds limit,
+                const std::atomic<bool>* cancel) {
+  if (cancel == nullptr) {
+    return Waited{kernel.wait(event, limit), false};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const WaitOutcome outcome = kernel.wait(event, std::clamp(left, milliseconds(0), kCancelCheck));
+    if (outcome != WaitOutcome::kTimedOut) {
+      return Waited{outcome, false};
+    }
+    if (cancel->load()) {
+      return Waited{WaitOutcome::kTimedOut, true};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Waited{WaitOutcome::kTimedOut, false};
+    }
+  }
+}
+
+kernel::Handle take_our_turn(kernel::Kernel& kernel, const GameNames& names, milliseconds limit,
+                             const std::atomic<bool>* cancel) {
+  const auto deadline = std::chrono::steady_clock::now() + turn_limit(limit);
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const kernel::Handle turn = kernel.take_turn(
+        turn_name(names), cancel == nullptr ? std::max(left, milliseconds(0))
+                                            : std::clamp(left, milliseconds(0), kCancelCheck));
+    if (turn) {
+      return turn;
+    }
+    // Without a flag to look at, the one take above waited the whole limit.
+    if (cancel == nullptr || cancel->load() || left <= milliseconds(0)) {
+      throw TurnTaken(
+          "another Quorlin program is still waiting for the game; try again when it has "
+          "finished");
+    }
+  }
+}
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The note holds the time, in milliseconds since 1970, until which the
+// late answer is worth waiting for.
+std::optional<std::int64_t> due_until(kernel::Kernel& kernel, const GameNames& names) {
+  const std::optional<std::string> note = kernel.take_note(late_answer_note(names));
+  std::int64_t until = 0;
+  if (!note ||
+      std::from_chars(note->data(), note->data() + note->size(), until).ec != std::errc()) {
+    return std::nullopt;
+  }
+  return until;
+}
+
+std::string shown(const std::string& reply) {
+  return reply.size() <= kShownOfALateAnswer ? reply : reply.substr(0, kShownOfALateAnswer) + "...";
+}
+
+// Gives a late answer its chance to land before our request goes out.
+std::string let_late_answer_land(kernel::Kernel& kernel, const GameNames& names, kernel::View view,
+                                 kernel::Handle result_event, std::int64_t until,
+                                 const std::atomic<bool>* cancel, bool& interrupted) {
+  const milliseconds left{until - now_ms()};
+  if (left <= milliseconds(0)) {
+    return {};
+  }
+  const Waited waited = wait_for(kernel, result_event, left, cancel);
+  if (waited.interrupted) {
+    interrupted = true;
+    kernel.keep_note(late_answer_note(names), std::to_string(until));
+    return {};
+  }
+  if (waited.outcome == WaitOutcome::kSignalled) {
+    return "the game's late answer to an earlier command came first and was discarded: \"" +
+           shown(read_reply(view)) + "\"";
+  }
+  return "waited " + with_thousands(static_cast<std::size_t>(left.count())) +
+         " ms for the game's late answer to an earlier command; none came";
+}
+
+}  // namespace
+
+std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit) {
+  return 3 * limit + milliseconds(1000);
+}
+
+std::string turn_name(const GameNames& names) {
+  return "Quorlin turn for " + std::string(names.block);
+}
+
+std::string late_answer_note(const GameNames& names) {
+  return "Quorlin late answer for " + std::string(names.block);
+}
 
 ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::string_view text,
-                        std::chrono::milliseconds limit) {
-  const ScopedHandle mapping(kernel, kernel.create_mapping(std::string(names.block), kBlockSize));
+                        std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
+  refuse_zero_byte(text);
+  const ScopedHandle turn(kernel, take_our_turn(kernel, names, limit, cancel));
+  bool game_was_there = false;
+  const ScopedHandle mapping(
+      kernel, kernel.create_mapping(std::string(names.block), kBlockSize, &game_was_there));
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
   const kernel::EventOpening request =
       kernel.create_event(std::string(names.request), EventMode::kAutoReset);
@@ -19,14 +155,31 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   const kernel::EventOpening result =
       kernel.create_event(std::string(names.result), EventMode::kAutoReset);
   const ScopedHandle result_event(kernel, result.handle);
+  check_fits(view.get(), text);
+
+  ExchangeResult outcome;
+  outcome.event_error = !request.error.empty() ? request.error : result.error;
+  // Without a game before us, no answer of an earlier command can come.
+  const std::optional<std::int64_t> due = due_until(kernel, names);
+  if (due && game_was_there) {
+    outcome.late_notice = let_late_answer_land(kernel, names, view.get(), result_event.get(), *due,
+                                               cancel, outcome.interrupted);
+    if (outcome.interrupted) {
+      outcome.outcome = WaitOutcome::kTimedOut;
+      return outcome;
+    }
+  }
 
   write_request(view.get(), text);
   kernel.reset_event(result_event.get());
   kernel.pulse_event(request_event.get());
-  ExchangeResult outcome;
-  outcome.outcome = kernel.wait(result_event.get(), limit);
+  const Waited waited = wait_for(kernel, result_event.get(), limit, cancel);
+  outcome.outcome = waited.outcome;
+  outcome.interrupted = waited.interrupted;
   outcome.reply = read_reply(view.get());
-  outcome.event_error = !request.error.empty() ? request.error : result.error;
+  if (!outcome.answered() && game_was_there && outcome.event_error.empty()) {
+    kernel.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
+  }
   return outcome;
 }
 

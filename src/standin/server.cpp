@@ -69,9 +69,20 @@ Server::Server(kernel::Kernel& kernel, const Options& options)
                      std::to_string(link::max_command_length(block_size())) + " bytes");
   }
   std::memcpy(view_.get().address, kHeader, std::min(sizeof kHeader, block_size()));
+  forget_late_answer();
+}
+
+// A game that starts or ends owes no answer: the tools need not wait for one.
+void Server::forget_late_answer() noexcept {
+  try {
+    kernel_.take_note(link::late_answer_note(link::kGameNames));
+  } catch (const kernel::KernelError&) {
+    // A note we cannot reach only makes a tool wait once for nothing.
+  }
 }
 
 Server::~Server() {
+  forget_late_answer();
   if (claimed_) {
     instance_word(instance_view_.get()).store(0);
   }

@@ -51,6 +51,7 @@ class Server {
   bool answer();
   std::string reply_to(const std::string& request);
   void fail(std::exception_ptr failure);
+  void forget_late_answer() noexcept;
 
   kernel::Kernel& kernel_;
   Options options_;

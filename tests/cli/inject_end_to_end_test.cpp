@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -207,6 +208,78 @@ struct UsageCase {
   const char* out;  // expected start of standard output
   const char* err;  // expected part of standard error
 };
+
+std::vector<std::string> our_objects_left() {
+  std::vector<std::string> left = game_objects_left();
+  for (const std::string& name : testing::objects_left("Quorlin%20turn")) {
+    left.push_back(name);
+  }
+  return left;
+}
+
+// Waits until the program has opened the result event, which it does only
+// once it takes interrupts as a cue to end cleanly.
+void wait_until_waiting() {
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
+  while (testing::objects_left("Creatures%20Village_result").empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+TEST(InjectAlone, AnInterruptedWaitReleasesEverythingAndExitsWithTheSignalsCode) {
+  struct Case {
+    int signal;
+    int exit_code;
+  };
+  for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    SCOPED_TRACE(c.signal);
+    testing::Background program({kInject, "outv 1"});
+    wait_until_waiting();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.stop(c.signal), c.exit_code);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));
+    EXPECT_THAT(program.err(), HasSubstr("interrupted before the game answered"));
+    EXPECT_THAT(our_objects_left(), ::testing::IsEmpty());
+  }
+}
+
+TEST(InjectAlone, AZeroByteInsideACommandIsRefusedWithItsPlaceAndNothingIsSent) {
+  const std::string file = testing::temporary_path("zero");
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite("ab\0cd", 1, 5, out);
+    std::fclose(out);
+  }
+  const Ran ran = inject({"-f", file});
+  std::remove(file.c_str());
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_THAT(ran.err, HasSubstr("a 0 byte at line 1, column 3"));
+  EXPECT_LT(ran.took, milliseconds(1000)) << "nothing was sent, so nothing was awaited";
+  EXPECT_THAT(our_objects_left(), ::testing::IsEmpty());
+}
+
+// Ctrl+C while the game is slow, then two more commands: each gets its own
+// reply, and the old one is said to be discarded.
+TEST(InjectAndStandIn, AfterAnInterruptTheLateAnswerIsDiscardedAndNotRunAsACommand) {
+  StandIn game({"--delay", "1000"});
+  ASSERT_TRUE(game.ready());
+  {
+    testing::Background first({kInject, "outv 333"});
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(first.stop(SIGINT), 130);
+  }
+  const Ran second = inject({"outv 444"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(second.out, "444\n");
+  EXPECT_THAT(second.err, HasSubstr("late answer to an earlier command came first and was "
+                                    "discarded: \"333\""));
+  const Ran third = inject({"outv 5"});
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  EXPECT_EQ(third.out, "5\n");
+  EXPECT_EQ(third.err, "");
+}
 
 TEST(InjectAndStandIn, UsageHelpAndVersion) {
   const UsageCase cases[] = {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -38,6 +39,37 @@ inline void expect_late_answer_ignored(const std::string& where) {
   EXPECT_TRUE(second.answered());
   EXPECT_EQ(second.reply, "2") << "the late signal must not end the next wait";
   EXPECT_GE(took, 399.0);
+}
+
+// An exchange that gives up on a game answering 700 ms late, then the next
+// one at once: it waits for the old answer, discards it, and gets its own.
+inline void expect_next_exchange_gets_its_own(const std::string& where) {
+  using std::chrono::milliseconds;
+  kernel::Kernel& k = kernel::system_kernel();
+  const link::ExchangeResult first =
+      link::exchange(k, link::kGameNames, "outv 701", milliseconds(500));
+  EXPECT_FALSE(first.answered());
+  const link::ExchangeResult second =
+      link::exchange(k, link::kGameNames, "outv 702", milliseconds(2000));
+  std::printf("DRILL %slate answer, next at once: got \"%s\"; %s\n", where.c_str(),
+              second.reply.c_str(), second.late_notice.c_str());
+  EXPECT_TRUE(second.answered());
+  EXPECT_EQ(second.reply, "702");
+  EXPECT_NE(second.late_notice.find("discarded: \"701\""), std::string::npos) << second.late_notice;
+}
+
+// One program of several injecting at once: `count` commands, each with a
+// value of its own; returns how many got another reply or none (at most
+// 100, to fit an exit code).
+inline int inject_own_values(int program, int count) {
+  int wrong = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string value = std::to_string(program * 100'000 + i);
+    const link::ExchangeResult result =
+        link::exchange(kernel::system_kernel(), link::kGameNames, "outv " + value);
+    wrong += result.answered() && result.reply == value ? 0 : 1;
+  }
+  return std::min(wrong, 100);
 }
 
 }  // namespace quorlin::drills

@@ -154,6 +154,40 @@ TEST(Drill, ALateAnswerDoesNotConfuseTheNextExchange) {
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
+// Eight programs inject at once, a thousand commands each: every reply is
+// the reply to its own command.
+TEST(Drill, EightProgramsAtOnceEachGetTheirOwnReplies) {
+  constexpr int kPrograms = 8;
+  constexpr int kExchanges = 1000;
+  {
+    testing::StandIn game;
+    ASSERT_TRUE(game.ready());
+    const auto start = Clock::now();
+    std::vector<std::unique_ptr<testing::Child>> programs;
+    for (int p = 0; p < kPrograms; ++p) {
+      programs.push_back(
+          std::make_unique<testing::Child>([p] { return inject_own_values(p, kExchanges); }));
+    }
+    int wrong = 0;
+    for (const auto& program : programs) {
+      wrong += program->join();
+    }
+    std::printf("DRILL %d programs at once: %d exchanges, %d wrong or unanswered, %.1f ms\n",
+                kPrograms, kPrograms * kExchanges, wrong, ms(Clock::now() - start));
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+TEST(Drill, TheNextExchangeNeverTakesALateAnswerForItsOwn) {
+  {
+    testing::StandIn game({"--delay", "700"});
+    ASSERT_TRUE(game.ready());
+    expect_next_exchange_gets_its_own("");
+  }
+  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
 TEST(Drill, ALongRunLeaksNoDescriptorAndNoMemory) {
   {
     testing::StandIn game;

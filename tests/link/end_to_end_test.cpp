@@ -77,6 +77,8 @@ TEST(EndToEnd, BoundsHoldForABlockTheGameMadeSmaller) {
   EXPECT_THROW(exchange(k, names.view(), std::string(40, 'x'), milliseconds(10)), CommandTooLong);
   const ExchangeResult fits = exchange(k, names.view(), std::string(39, 'y'), milliseconds(10));
   EXPECT_EQ(fits.reply, std::string(39, 'y'));
+  EXPECT_TRUE(k.take_note(late_answer_note(names.view())))
+      << "a game was there and did not answer, so its answer may still come";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -21,14 +23,18 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 const std::vector<std::string> kAcquire = {
+    "take_turn(Quorlin turn for Creatures Village_mem, 16000ms)",
     "create_mapping(Creatures Village_mem, 1048600)",
-    "map_view(#1)",
+    "map_view(#2)",
     "create_event(Creatures Village_request, auto)",
     "create_event(Creatures Village_result, auto)",
 };
 
-const std::vector<std::string> kRelease = {"close(#3)", "close(#2)", "unmap_view(block)",
-                                           "close(#1)"};
+const std::vector<std::string> kLookForALateAnswer = {
+    "take_note(Quorlin late answer for Creatures Village_mem)"};
+
+const std::vector<std::string> kRelease = {"close(#4)", "close(#3)", "unmap_view(block)",
+                                           "close(#2)", "close(#1)"};
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -49,17 +55,18 @@ TEST(Exchange, MakesExactlyTheCallsOfOneExchangeInOrder) {
   const ExchangeResult result = exchange(kernel, kGameNames, "outv 42");
   EXPECT_EQ(result.reply, "42");
   EXPECT_TRUE(result.answered());
-  EXPECT_THAT(
-      kernel.calls(),
-      ElementsAreArray(joined(
-          {kAcquire, {"reset_event(#3)", "pulse_event(#2)", "wait(#3, 5000ms)"}, kRelease})));
+  EXPECT_THAT(kernel.calls(),
+              ElementsAreArray(joined({kAcquire,
+                                       kLookForALateAnswer,
+                                       {"reset_event(#4)", "pulse_event(#3)", "wait(#4, 5000ms)"},
+                                       kRelease})));
   EXPECT_EQ(kernel.open_handles(), 0);
   EXPECT_EQ(kernel.mapped_views(), 0);
 }
 
 TEST(Exchange, WithoutAnAnswerReturnsTheRequestAsWritten) {
   RecordingKernel kernel;
-  const ExchangeResult result = exchange(kernel, kGameNames, std::string("hello\0tail", 10));
+  const ExchangeResult result = exchange(kernel, kGameNames, "hello");
   EXPECT_EQ(result.reply, "hello");
   EXPECT_EQ(result.outcome, WaitOutcome::kTimedOut);
   EXPECT_FALSE(result.answered());
@@ -108,8 +115,12 @@ TEST_P(ExchangeFailure, ThrowsAfterReleasingWhatItAcquiredInReverseOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExchangeFailure,
-    ::testing::Values(FailureCase{"mapping", "create_mapping", 1, {kAcquire[0]}},
-                      FailureCase{"view", "map_view", 1, {kAcquire[0], kAcquire[1], "close(#1)"}}),
+    ::testing::Values(
+        FailureCase{"mapping", "create_mapping", 1, {kAcquire[0], kAcquire[1], "close(#1)"}},
+        FailureCase{"view",
+                    "map_view",
+                    1,
+                    {kAcquire[0], kAcquire[1], kAcquire[2], "close(#2)", "close(#1)"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Exchange, CommandTooLongIsRefusedBeforeAnyByteAndReleasesAll) {
@@ -147,25 +158,102 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExchangeEventFailure,
     ::testing::Values(EventFailureCase{"request",
                                        1,
-                                       {"reset_event(#2)", "pulse_event(#0)", "wait(#2, 5000ms)",
-                                        "close(#2)", "close(#0)", "unmap_view(block)", "close(#1)"},
+                                       {kLookForALateAnswer[0], "reset_event(#3)",
+                                        "pulse_event(#0)", "wait(#3, 5000ms)", "close(#3)",
+                                        "close(#0)", "unmap_view(block)", "close(#2)", "close(#1)"},
                                        WaitOutcome::kTimedOut},
                       EventFailureCase{"result",
                                        2,
-                                       {"reset_event(#0)", "pulse_event(#2)", "wait(#0, 5000ms)",
-                                        "close(#0)", "close(#2)", "unmap_view(block)", "close(#1)"},
+                                       {kLookForALateAnswer[0], "reset_event(#0)",
+                                        "pulse_event(#3)", "wait(#0, 5000ms)", "close(#0)",
+                                        "close(#3)", "unmap_view(block)", "close(#2)", "close(#1)"},
                                        WaitOutcome::kFailed}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Exchange, TwoCallsShareNoHandle) {
   RecordingKernel kernel;
+  kernel.on_wait = [](View block) { return game_answers(block, "ok"); };
   exchange(kernel, kGameNames, "a");
   exchange(kernel, kGameNames, "b");
   const auto& calls = kernel.calls();
-  ASSERT_EQ(calls.size(), 22u);
-  EXPECT_EQ(calls[11], "create_mapping(Creatures Village_mem, 1048600)");
-  EXPECT_EQ(calls[12], "map_view(#4)");
-  EXPECT_EQ(calls.back(), "close(#4)");
+  ASSERT_EQ(calls.size(), 28u);
+  EXPECT_EQ(calls[15], "create_mapping(Creatures Village_mem, 1048600)");
+  EXPECT_EQ(calls[16], "map_view(#6)");
+  EXPECT_EQ(calls.back(), "close(#5)");
+}
+
+TEST(Exchange, AZeroByteInsideIsRefusedWithItsPlaceBeforeAnything) {
+  struct Case {
+    std::string text;
+    const char* place;
+  };
+  const Case cases[] = {
+      {std::string("ab\0cd", 5), "line 1, column 3"},
+      {std::string("outv 1\nou\0", 10), "line 2, column 3"},
+      {std::string("\0", 1), "line 1, column 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    RecordingKernel kernel;
+    try {
+      exchange(kernel, kGameNames, c.text);
+      ADD_FAILURE() << "the command was taken";
+    } catch (const CommandHasZeroByte& error) {
+      EXPECT_THAT(error.what(), HasSubstr(std::string("a 0 byte at ") + c.place));
+    }
+    EXPECT_THAT(kernel.calls(), ::testing::IsEmpty());
+  }
+}
+
+TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
+  RecordingKernel kernel;
+  const kernel::Handle other =
+      kernel.take_turn(turn_name(kGameNames), std::chrono::milliseconds(0));
+  ASSERT_TRUE(other);
+  try {
+    exchange(kernel, kGameNames, "outv 1");
+    ADD_FAILURE() << "the exchange went on without its turn";
+  } catch (const TurnTaken& error) {
+    EXPECT_THAT(error.what(), HasSubstr("another Quorlin program is still waiting for the game"));
+  }
+  EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("create_mapping"))));
+  kernel.close(other);
+  EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == WaitOutcome::kTimedOut);
+}
+
+TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
+  RecordingKernel kernel;
+  EXPECT_FALSE(exchange(kernel, kGameNames, "outv 701").answered());
+  EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u)
+      << "a game was there, so its answer may still come";
+  std::vector<std::string> seen;
+  kernel.on_wait = [&](View block) {
+    seen.push_back(read_reply(block));
+    return game_answers(block, seen.size() == 1 ? "701" : "702");
+  };
+  const ExchangeResult next = exchange(kernel, kGameNames, "outv 702");
+  EXPECT_EQ(next.reply, "702");
+  EXPECT_THAT(next.late_notice, HasSubstr("late answer to an earlier command came first and was "
+                                          "discarded: \"701\""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"outv 701", "outv 702"}))
+      << "the request goes out only after the late answer";
+  EXPECT_TRUE(kernel.notes().empty());
+}
+
+TEST(Exchange, WithNoGameBeforeItNothingIsRemembered) {
+  RecordingKernel kernel(RecordingKernel::kNoBlock);
+  EXPECT_FALSE(exchange(kernel, kGameNames, "outv 1").answered());
+  EXPECT_TRUE(kernel.notes().empty());
+}
+
+TEST(Exchange, ACancelledWaitEndsAsInterruptedAndRemembersTheAnswer) {
+  RecordingKernel kernel;
+  const std::atomic<bool> cancel{true};
+  const ExchangeResult result = exchange(kernel, kGameNames, "outv 1", kWaitLimit, &cancel);
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_FALSE(result.answered());
+  EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u);
+  EXPECT_EQ(kernel.open_handles(), 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ target_include_directories(exchange_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/benc
 target_link_libraries(exchange_bench_win PRIVATE quorlin_link)
 
 add_executable(quorlin_drill_win_tests windows/drills_win_test.cpp)
-target_link_libraries(quorlin_drill_win_tests PRIVATE quorlin_link psapi GTest::gtest_main)
+target_link_libraries(quorlin_drill_win_tests PRIVATE quorlin_link psapi GTest::gtest)
 target_include_directories(quorlin_drill_win_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(quorlin_drill_win_tests PRIVATE
                            QUORLIN_STANDIN_PATH="$<TARGET_FILE:quorlin-standin>")

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "drills/drill_checks.h"
 #include "kernel/kernel.h"
@@ -118,6 +119,53 @@ TEST(WinDrill, ALateAnswerDoesNotConfuseTheNextExchange) {
   expect_late_answer_ignored("Wine, ");
 }
 
+TEST(WinDrill, TheNextExchangeNeverTakesALateAnswerForItsOwn) {
+  const StandIn game(L"--delay 700");
+  ASSERT_TRUE(game.ready());
+  expect_next_exchange_gets_its_own("Wine, ");
+}
+
+// This drill program again, as one of several injecting at once.
+HANDLE start_injector(int program, int count) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(path) + L"\" --inject " + std::to_wstring(program) +
+                         L" " + std::to_wstring(count);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+TEST(WinDrill, EightProgramsAtOnceEachGetTheirOwnReplies) {
+  constexpr int kPrograms = 8;
+  constexpr int kExchanges = 1000;
+  const StandIn game(L"");
+  ASSERT_TRUE(game.ready());
+  const auto start = Clock::now();
+  std::vector<HANDLE> programs;
+  for (int p = 0; p < kPrograms; ++p) {
+    programs.push_back(start_injector(p, kExchanges));
+    ASSERT_NE(programs.back(), nullptr);
+  }
+  int wrong = 0;
+  for (HANDLE program : programs) {
+    WaitForSingleObject(program, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(program, &code);
+    wrong += static_cast<int>(code);
+    CloseHandle(program);
+  }
+  std::printf("DRILL Wine, %d programs at once: %d exchanges, %d wrong or unanswered, %.1f ms\n",
+              kPrograms, kPrograms * kExchanges, wrong, ms(Clock::now() - start));
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {
   const StandIn game(L"");
   ASSERT_TRUE(game.ready());
@@ -146,3 +194,11 @@ TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {
 
 }  // namespace
 }  // namespace quorlin::drills
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--inject") {
+    return quorlin::drills::inject_own_values(std::stoi(argv[2]), std::stoi(argv[3]));
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
