@@ -8,7 +8,7 @@ all: build
 # Opens the window against the stand-in game.
 run: deps
 	@scripts/run-demo --check-display
-	@$(MAKE) --no-print-directory build
+	@JOBS=$(JOBS) scripts/run-demo --build
 	@scripts/run-demo
 
 deps:

@@ -1,6 +1,10 @@
 #include "app/commands.h"
 
+#include <atomic>
+#include <string>
+
 #include "app/quorlin_frame.h"
+#include "kernel/kernel.h"
 #include "link/exchange.h"
 #include "toolkit/commands.h"
 
@@ -15,14 +19,49 @@ QuorlinFrame& window_of(toolkit::Sheet& gadget) {
   return *window;
 }
 
+std::string with_late_line(std::string message, const link::ExchangeResult& result) {
+  if (!result.late_notice.empty()) {
+    message += (message.empty() ? "" : "\n") + result.late_notice;
+  }
+  return message;
+}
+
+// The reply pane shows the reply whatever came; a notice says when the game
+// did not answer, when an event could not be opened, and what became of an
+// earlier command's late answer.
+void tell_outcome(const link::ExchangeResult& result) {
+  const toolkit::NotifyOptions options{kWindowTitle, toolkit::NoticeStyle::kInformation};
+  if (!result.event_error.empty()) {
+    toolkit::notify_user(with_late_line(result.event_error, result),
+                         {options.title, toolkit::NoticeStyle::kError});
+  } else if (!result.answered()) {
+    toolkit::notify_user(with_late_line(kNoAnswer, result),
+                         {options.title, toolkit::NoticeStyle::kWarning});
+  } else if (!result.late_notice.empty()) {
+    toolkit::notify_user(with_late_line("", result), options);
+  }
+}
+
 }  // namespace
 
 std::string on_inject(toolkit::Sheet& gadget) {
   const auto body = [&gadget] {
-    const std::string command = toolkit::gadget_value(window_of(gadget).input_pane());
-    std::string reply = link::execute_caos(command);
-    toolkit::set_gadget_value(reply, window_of(gadget).result_pane());
-    return reply;
+    QuorlinFrame& window = window_of(gadget);
+    const std::string command = toolkit::gadget_value(window.input_pane());
+    std::atomic<bool> closing{false};
+    const link::ExchangeResult result = toolkit::do_aside(
+        window, [&closing] { closing.store(true); },
+        [&command, &closing] {
+          return link::exchange(kernel::system_kernel(), link::kGameNames, command,
+                                link::kWaitLimit, &closing);
+        });
+    // The window is closing: the exchange ended early, and nobody reads on.
+    if (closing.load()) {
+      return result.reply;
+    }
+    toolkit::set_gadget_value(result.reply, window.result_pane());
+    tell_outcome(result);
+    return result.reply;
   };
   return toolkit::do_with_busy_cursor(toolkit::sheet_frame(gadget), toolkit::Cursor::kBusy, body);
 }

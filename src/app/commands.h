@@ -13,11 +13,16 @@ inline constexpr const char* kAboutText =
     "Version 1.1\n"
     "Written by the Quorlin developers\n"
     "Copyright (c) 2026 the Quorlin developers; MIT licence\n"
-    "https://github.com/quorlin-developers/quorlin";
+    "https://opensource.org/license/mit";
 
-// Sends the input pane's text to the game under the busy pointer and puts
-// the reply in the result pane; returns the reply. An error passes on to
-// the caller and leaves both panes as they were.
+// What the window says, as quorlin-inject does, when the game did not answer.
+inline constexpr const char* kNoAnswer = "no answer from the game within 5 seconds; is it running?";
+
+// Sends the input pane's text to the game under the busy pointer, the
+// window alive but taking no input meanwhile, and puts the reply in the
+// result pane; returns the reply. A notice tells when the game did not
+// answer. An error passes on to the caller and leaves both panes as they
+// were.
 std::string on_inject(toolkit::Sheet& gadget);
 
 // Shows the version notice.

@@ -2,6 +2,9 @@
 
 // The operations that a program's commands call on gadgets and frames.
 
+#include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +27,8 @@ struct NotifyOptions {
   NoticeStyle style = NoticeStyle::kInformation;
 };
 
-// Shows a notice and returns once the user has dismissed it.
+// Shows a notice and returns once the user has dismissed it. The notice
+// belongs to the frame that is active, and holds it until it is dismissed.
 void notify_user(const std::string& message, const NotifyOptions& options);
 
 // Shows `cursor` over the frame while `body` runs, however it ends, and
@@ -45,6 +49,30 @@ auto do_with_busy_cursor(SimpleFrame& frame, Cursor cursor, Body&& body) {
   const Restore restore(frame);
   frame.set_cursor(cursor);
   return std::forward<Body>(body)();
+}
+
+// Runs `work` away from the event loop's thread while the frame stays
+// alive but takes no input, and returns what `work` returns, or throws what
+// it threw, once it has ended. Closing the frame meanwhile calls
+// `on_close`, and the frame closes once `work` has ended.
+template <typename Work>
+auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close, Work&& work) {
+  std::optional<decltype(work())> result;
+  std::exception_ptr failure;
+  frame.frame_manager().wait_aside(
+      frame,
+      [&] {
+        try {
+          result.emplace(work());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      on_close);
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+  return std::move(*result);
 }
 
 // What a back end calls when a button is activated: runs its callback and

@@ -5,6 +5,7 @@
 // current frame manager; a sheet or frame belongs to the one that was
 // current when it was made.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ struct FrameOptions;
 
 enum class Cursor { kNormal, kBusy };
 
-enum class NoticeStyle { kInformation, kError };
+enum class NoticeStyle { kInformation, kWarning, kError };
 
 class FrameManager {
  public:
@@ -34,6 +35,14 @@ class FrameManager {
   virtual std::string text(Sheet& gadget) = 0;
   // Shows `text` as the gadget's whole plain-text contents.
   virtual void set_text(Sheet& gadget, std::string_view text) = 0;
+
+  // Runs `work` on a thread of its own and returns once it has ended.
+  // Meanwhile the frame's window repaints and answers the system but takes
+  // no input. When the user closes the window meanwhile, `on_close` is
+  // called at once (it must make `work` end soon); the window closes, and so
+  // ends the event loop, once `work` has ended.
+  virtual void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                          const std::function<void()>& on_close) = 0;
 
   virtual void set_cursor(SimpleFrame& frame, Cursor cursor) = 0;
   virtual void notify(const std::string& message, const std::string& title, NoticeStyle style) = 0;

@@ -1,13 +1,19 @@
 #include "toolkit/frame_manager_qt.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <thread>
+#include <vector>
 
 #include "toolkit/commands.h"
 #include "toolkit/text_codec.h"
@@ -75,6 +81,7 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
   } else if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
     auto* native = new QPushButton(QString::fromStdString(button->label()));
     QObject::connect(native, &QPushButton::clicked, [button] { activate(*button); });
+    first_button_ = first_button_ != nullptr ? first_button_ : button;
     widget = native;
   } else if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
     // The reply is only ever plain text, so a plain-text widget shows it:
@@ -85,6 +92,7 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
   } else if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
     auto* native = new QPlainTextEdit;
     native->setPlainText(native_of(plain->stored_text()));
+    first_editor_ = first_editor_ != nullptr ? first_editor_ : native;
     widget = native;
   } else {
     throw TypeError(std::string("the Qt back end cannot show a ") + sheet.kind());
@@ -95,6 +103,8 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
 }
 
 void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
+  first_button_ = nullptr;
+  first_editor_ = nullptr;
   auto window = std::make_unique<QWidget>();
   window->setWindowTitle(QString::fromStdString(frame.title()));
   auto* outer = new QVBoxLayout(window.get());
@@ -105,8 +115,92 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   if (size.width > 0 && size.height > 0) {
     window->resize(size.width, size.height);
   }
+  // Ctrl+Enter, from either Enter key, presses the first button, as a
+  // click would: not while the button takes no input.
+  if (PushButton* button = first_button_) {
+    QWidget* native = widgets_[button];
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+      auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), window.get());
+      QObject::connect(shortcut, &QShortcut::activated, [button, native] {
+        if (native->isEnabled()) {
+          activate(*button);
+        }
+      });
+    }
+  }
   window->show();
+  if (first_editor_ != nullptr) {
+    first_editor_->setFocus();
+  }
   windows_[&frame] = std::move(window);
+}
+
+namespace {
+
+// Holds a window's closing back while its frame waits, and tells who must
+// know.
+class CloseHold final : public QObject {
+ public:
+  explicit CloseHold(const std::function<void()>& on_close) : on_close_(on_close) {}
+  bool asked() const { return asked_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      if (!asked_) {
+        asked_ = true;
+        on_close_();
+      }
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> on_close_;
+  bool asked_ = false;
+};
+
+}  // namespace
+
+void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                                const std::function<void()>& on_close) {
+  QWidget* window = window_of(frame);
+  if (window == nullptr) {
+    work();
+    return;
+  }
+  // Its contents take no input, and keys typed meanwhile are dropped, not
+  // kept for later; the window itself still repaints and can be closed.
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  std::vector<QWidget*> disabled;
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isEnabled()) {
+      child->setEnabled(false);
+      disabled.push_back(child);
+    }
+  }
+  CloseHold hold(on_close);
+  window->installEventFilter(&hold);
+  QEventLoop loop;
+  std::thread worker([&] {
+    work();
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  window->removeEventFilter(&hold);
+  for (QWidget* child : disabled) {
+    child->setEnabled(true);
+  }
+  if (focus) {
+    focus->setFocus();
+  }
+  if (hold.asked()) {
+    window->close();
+  }
 }
 
 int QtFrameManager::run(SimpleFrame&) { return QApplication::exec(); }
@@ -146,8 +240,10 @@ void QtFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {
 
 void QtFrameManager::notify(const std::string& message, const std::string& title,
                             NoticeStyle style) {
-  QMessageBox box(style == NoticeStyle::kError ? QMessageBox::Critical : QMessageBox::Information,
-                  QString::fromStdString(title), QString::fromStdString(message), QMessageBox::Ok);
+  static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::Information, QMessageBox::Warning,
+                                                 QMessageBox::Critical};
+  QMessageBox box(kIcons[static_cast<int>(style)], QString::fromStdString(title),
+                  QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -2,7 +2,8 @@
 
 // The Qt 6 Widgets back end: plain-text editors for both kinds of text
 // editor (the reply is only ever plain text), push buttons, and box layouts.
-// Needs a QApplication.
+// The first text editor has the keyboard focus when a frame is shown, and
+// Ctrl+Enter activates the frame's first push button. Needs a QApplication.
 
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ class QtFrameManager final : public FrameManager {
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
+  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                  const std::function<void()>& on_close) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
@@ -41,6 +44,8 @@ class QtFrameManager final : public FrameManager {
   std::map<const SimpleFrame*, Size> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<QWidget>> windows_;
   std::map<const Sheet*, QWidget*> widgets_;
+  PushButton* first_button_ = nullptr;
+  QWidget* first_editor_ = nullptr;
   int busy_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "toolkit/commands.h"
@@ -133,6 +134,11 @@ struct WinFrameManager::Window {
   std::map<const Sheet*, HWND> controls;
   std::map<int, PushButton*> buttons;
   int next_id = kFirstControlId;
+  HWND first_editor = nullptr;
+  HWND focus_target = nullptr;  // where the frame's focus goes when it gets it
+  // While the frame waits aside: whom a close concerns, and whether one came.
+  std::function<void()> on_close;
+  bool close_asked = false;
 };
 
 namespace {
@@ -230,6 +236,33 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
         return TRUE;
       }
       break;
+    case WM_SETFOCUS:
+      // The frame hands its focus on to the control that last had it, the
+      // first editor to begin with; not while it waits and its controls
+      // take no input.
+      if (window->focus_target != nullptr && !window->on_close) {
+        SetFocus(window->focus_target);
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE && !window->on_close) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle, focus)) {
+          window->focus_target = focus;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      // While the frame waits aside, the work must end before the window.
+      if (window->on_close) {
+        if (!window->close_asked) {
+          window->close_asked = true;
+          window->on_close();
+        }
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -291,6 +324,7 @@ HWND make_control(Window& window, Sheet& sheet) {
                                 id);
     SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
     SetWindowTextW(control, with_crlf(wide(plain->stored_text())).c_str());
+    window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
     return control;
   }
   throw TypeError(std::string("the Windows back end cannot show a ") + sheet.kind());
@@ -315,6 +349,36 @@ HFONT message_font() {
     return CreateFontIndirectW(&metrics.lfMessageFont);
   }
   return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// Ctrl+Enter presses the first button of the window it is typed in, as a
+// click would: not while the button takes no input.
+bool pressed_first_button(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
+                          const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN ||
+      GetKeyState(VK_CONTROL) >= 0) {
+    return false;
+  }
+  for (const auto& [frame, window] : windows) {
+    if (window->buttons.empty() ||
+        (message.hwnd != window->handle && !IsChild(window->handle, message.hwnd))) {
+      continue;
+    }
+    const auto& [id, button] = *window->buttons.begin();
+    if (IsWindowEnabled(GetDlgItem(window->handle, id))) {
+      activate(*button);
+    }
+    return true;
+  }
+  return false;
+}
+
+void dispatch(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
+              const MSG& message) {
+  if (!pressed_first_button(windows, message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
 }
 
 }  // namespace
@@ -360,6 +424,7 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
     make_controls(shown, *layout, font_);
   }
   shown.layout = layout;
+  shown.focus_target = shown.first_editor;
   // Laid out before it is shown, so that nobody ever sees it unarranged.
   on_size(shown);
   ShowWindow(handle, SW_SHOWNORMAL);
@@ -369,10 +434,67 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
 int WinFrameManager::run(SimpleFrame&) {
   MSG message = {};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    dispatch(windows_, message);
   }
   return static_cast<int>(message.wParam);
+}
+
+void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                                 const std::function<void()>& on_close) {
+  const auto found = windows_.find(&frame);
+  if (found == windows_.end() || !IsWindow(found->second->handle)) {
+    work();
+    return;
+  }
+  Window& window = *found->second;
+  // The controls take no input and keys typed meanwhile go to the frame,
+  // which drops them; the frame still repaints, answers the system and can
+  // be closed.
+  HWND focus = GetFocus();
+  SetFocus(window.handle);
+  std::vector<HWND> disabled;
+  for (const auto& [sheet, control] : window.controls) {
+    if (IsWindowEnabled(control)) {
+      EnableWindow(control, FALSE);
+      disabled.push_back(control);
+    }
+  }
+  window.on_close = on_close;
+  window.close_asked = false;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    work();
+    SetEvent(done);
+  });
+  bool quit = false;
+  int quit_code = 0;
+  while (MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) !=
+         WAIT_OBJECT_0) {
+    MSG message = {};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quit_code = static_cast<int>(message.wParam);
+      } else if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
+                 message.message != WM_CHAR && message.message != WM_DEADCHAR) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+  }
+  worker.join();
+  CloseHandle(done);
+  window.on_close = nullptr;
+  for (HWND control : disabled) {
+    EnableWindow(control, TRUE);
+  }
+  SetFocus(focus);
+  if (quit) {
+    PostQuitMessage(quit_code);
+  }
+  if (window.close_asked) {
+    DestroyWindow(window.handle);
+  }
 }
 
 HWND WinFrameManager::control_of(const Sheet& sheet) const {
@@ -417,10 +539,28 @@ void WinFrameManager::set_cursor(SimpleFrame& frame, Cursor cursor) {
   SetCursor(LoadCursorW(nullptr, cursor == Cursor::kBusy ? IDC_WAIT : IDC_ARROW));
 }
 
+// The active window if it is a frame of ours, else the first frame shown.
+HWND WinFrameManager::notice_owner() const {
+  HWND active = GetActiveWindow();
+  for (const auto& [frame, window] : windows_) {
+    if (window->handle == active && IsWindow(active)) {
+      return active;
+    }
+  }
+  for (const auto& [frame, window] : windows_) {
+    if (IsWindow(window->handle)) {
+      return window->handle;
+    }
+  }
+  return nullptr;
+}
+
+// Owned by the frame, the notice holds it (modal) until it is dismissed.
 void WinFrameManager::notify(const std::string& message, const std::string& title,
                              NoticeStyle style) {
-  const UINT icon = style == NoticeStyle::kError ? MB_ICONERROR : MB_ICONINFORMATION;
-  MessageBoxW(nullptr, wide(message).c_str(), wide(title).c_str(), MB_OK | icon);
+  static constexpr UINT kIcons[] = {MB_ICONINFORMATION, MB_ICONWARNING, MB_ICONERROR};
+  MessageBoxW(notice_owner(), wide(message).c_str(), wide(title).c_str(),
+              MB_OK | kIcons[static_cast<int>(style)]);
 }
 
 }  // namespace quorlin::toolkit

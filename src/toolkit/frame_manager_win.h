@@ -2,7 +2,9 @@
 
 // The native Windows back end: a multi-line EDIT for text editors, a rich
 // edit control (msftedit.dll) that is only ever given plain text for
-// rich-text editors, BUTTONs, and layouts placed on WM_SIZE.
+// rich-text editors, BUTTONs, and layouts placed on WM_SIZE. The first text
+// editor has the keyboard focus when a frame is shown, and Ctrl+Enter
+// presses the frame's first button. Notices belong to the active frame.
 
 #include <windows.h>
 
@@ -28,6 +30,8 @@ class WinFrameManager final : public FrameManager {
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
+  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                  const std::function<void()>& on_close) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
@@ -35,6 +39,7 @@ class WinFrameManager final : public FrameManager {
 
  private:
   HWND control_of(const Sheet& sheet) const;
+  HWND notice_owner() const;
 
   std::map<const SimpleFrame*, SIZE> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<Window>> windows_;

@@ -45,8 +45,15 @@ void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {
 
 void RecordingFrameManager::notify(const std::string& message, const std::string& title,
                                    NoticeStyle style) {
-  log_.push_back(std::string("notify ") + (style == NoticeStyle::kError ? "error" : "information") +
-                 " [" + title + "] " + message);
+  static constexpr const char* kStyles[] = {"information", "warning", "error"};
+  log_.push_back(std::string("notify ") + kStyles[static_cast<int>(style)] + " [" + title + "] " +
+                 message);
+}
+
+void RecordingFrameManager::wait_aside(SimpleFrame&, const std::function<void()>& work,
+                                       const std::function<void()>&) {
+  log_.push_back("wait_aside");
+  work();
 }
 
 }  // namespace quorlin::toolkit

@@ -25,6 +25,9 @@ class RecordingFrameManager final : public FrameManager {
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
+  // Runs `work` at once on the calling thread.
+  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                  const std::function<void()>& on_close) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 

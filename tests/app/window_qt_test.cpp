@@ -8,9 +8,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,7 @@
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "support/standin_process.h"
+#include "support/test_process.h"
 #include "toolkit/commands.h"
 #include "toolkit/frame_manager_qt.h"
 #include "toolkit/platform.h"
@@ -222,6 +226,83 @@ TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
   EXPECT_EQ(frame_->cursor(), toolkit::Cursor::kNormal);
   inject("outv 2");
   EXPECT_EQ(result_->toPlainText(), "2");
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    paints += event->type() == QEvent::Paint ? 1 : 0;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Runs `step` once, `after` into the next press of Inject.
+void during_the_wait(int after_ms, const std::function<void()>& step) {
+  QTimer::singleShot(after_ms, step);
+}
+
+TEST_F(Window, WithoutAnAnswerTheCommandStaysShownAndANoticeSaysWhy) {
+  open({"--silent"});
+  const NoticeCatcher catcher;
+  inject("outv 1");
+  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
+  EXPECT_EQ(catcher.notice()->text, "no answer from the game within 5 seconds; is it running?");
+  EXPECT_EQ(result_->toPlainText(), "outv 1") << "what the block holds when the wait ends";
+}
+
+TEST_F(Window, KeepsRepaintingAndTakesNoInputWhileItWaits) {
+  open({"--delay", "1500"});
+  inject("setv va00 0");
+  PaintCounter counter;
+  result_->viewport()->installEventFilter(&counter);
+  int paints_while_waiting = -1;
+  bool input_taken = true;
+  during_the_wait(300, [&] {
+    counter.paints = 0;
+    result_->viewport()->update();
+    inject_->click();  // a second press
+    QTest::keyClick(input_, Qt::Key_A);
+    input_taken = input_->isEnabled() || inject_->isEnabled();
+  });
+  during_the_wait(800, [&] { paints_while_waiting = counter.paints; });
+  const auto start = std::chrono::steady_clock::now();
+  inject("addv va00 1 outv va00");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  result_->viewport()->removeEventFilter(&counter);
+  EXPECT_GT(paints_while_waiting, 0) << "the window did not repaint during the wait";
+  EXPECT_FALSE(input_taken);
+  EXPECT_EQ(result_->toPlainText(), "1");
+  EXPECT_EQ(input_->toPlainText(), "addv va00 1 outv va00") << "a key typed meanwhile was kept";
+  EXPECT_TRUE(input_->isEnabled() && inject_->isEnabled());
+  inject("outv va00");
+  EXPECT_EQ(result_->toPlainText(), "1") << "the second press sent the command again";
+}
+
+TEST_F(Window, CtrlEnterInTheInputPaneInjectsAndTheInputPaneHasTheFocus) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  EXPECT_EQ(window_->focusWidget(), input_);
+  input_->setPlainText("outs \"by key\"");
+  QTest::keyClick(input_, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(result_->toPlainText(), "by key");
+  EXPECT_EQ(input_->toPlainText(), "outs \"by key\"") << "Ctrl+Enter added a line";
+}
+
+TEST_F(Window, ClosingItDuringAWaitEndsTheExchangeAtOnceAndLeavesNothing) {
+  open({"--delay", "3000"});
+  during_the_wait(200, [&] { window_->close(); });
+  const auto start = std::chrono::steady_clock::now();
+  inject("outv 1");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_THAT(testing::objects_left("Quorlin%20turn"), ::testing::IsEmpty());
+  window_ = nullptr;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // the window by its title, types with WM_SETTEXT, clicks with BM_CLICK,
 // reads the reply pane back, and answers the notices. Prints each check and
 // a closing "N passed, N failed" line; exit 0 only when all passed.
-// Usage: window_driver [--demo] QUORLIN_EXE (with quorlin-standin serving).
+// Usage: window_driver [MODE] QUORLIN_EXE (with quorlin-standin serving).
 // With --demo it only injects outs "hello" and leaves the window open, for
-// a screenshot.
+// a screenshot; with --waiting (the stand-in answering 3 s late) it checks
+// the window during a wait; with --silent (a stand-in that never answers)
+// it checks the no-answer notice.
 
 #include <windows.h>
 
@@ -58,11 +60,16 @@ HWND child_button(HWND window, const wchar_t* label) {
   return FindWindowExW(window, nullptr, L"Button", label);
 }
 
-// A notice with this title: its message, after pressing OK on it.
-std::wstring answer_notice(const wchar_t* title) {
-  HWND notice = wait_for([&] { return FindWindowW(L"#32770", title); }, 10'000);
+// A notice with this title: its message, after pressing OK on it; and
+// whether `owner` owned it.
+std::wstring answer_notice(const wchar_t* title, HWND owner = nullptr, bool* owned = nullptr,
+                           DWORD limit_ms = 10'000) {
+  HWND notice = wait_for([&] { return FindWindowW(L"#32770", title); }, limit_ms);
   if (notice == nullptr) {
     return L"(no notice)";
+  }
+  if (owned != nullptr) {
+    *owned = GetWindow(notice, GW_OWNER) == owner;
   }
   wchar_t message[4096] = {};
   GetDlgItemTextW(notice, 0xFFFF, message, 4096);
@@ -84,15 +91,90 @@ std::wstring wait_for_text(HWND control, const std::wstring& expected, DWORD lim
   return text;
 }
 
+// Whether the window's thread answers a message sent to it within 100 ms.
+bool answers_at_once(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result) != 0;
+}
+
+HWND focus_of(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+void key(WORD code, bool up) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = code;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+void press_ctrl_enter(HWND window) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  key(VK_CONTROL, false);
+  key(VK_RETURN, false);
+  key(VK_RETURN, true);
+  key(VK_CONTROL, true);
+}
+
+const wchar_t* const kTitle = L"Quorlin for Creatures Adventures";
+
+// During a wait of 3 s: the window answers the system at once, takes no
+// second press and drops keys, and afterwards all is as before.
+void check_waiting(HWND window, HWND input, HWND inject, HWND result) {
+  SetWindowTextW(input, L"addv va00 1 outv va00");
+  click(inject);
+  Sleep(300);
+  bool answered = true;
+  for (int i = 0; i < 10; ++i) {
+    answered = answered && answers_at_once(window);
+    Sleep(100);
+  }
+  check(answered, "during a 3 s wait the window answers WM_NULL within 100 ms, again and again");
+  check(!IsWindowEnabled(inject) && !IsWindowEnabled(input),
+        "during the wait Inject and the editor take no input");
+  click(inject);
+  PostMessageW(input, WM_CHAR, L'z', 0);
+  const std::wstring shown = wait_for_text(result, L"1", 10'000);
+  check(shown == L"1", "the reply comes after the wait (shown: " + narrow(shown) + ")");
+  Sleep(200);
+  check(text_of(input) == L"addv va00 1 outv va00",
+        "a key typed during the wait was dropped (" + narrow(text_of(input)) + ")");
+  check(IsWindowEnabled(inject) && IsWindowEnabled(input), "afterwards the window takes input");
+  SetWindowTextW(input, L"outv va00");
+  click(inject);
+  Sleep(200);
+  const std::wstring again = wait_for_text(result, L"1", 10'000);
+  check(again == L"1",
+        "a second press during the wait sent nothing (va00 is " + narrow(again) + ")");
+}
+
+void check_silent(HWND window, HWND input, HWND inject, HWND result) {
+  SetWindowTextW(input, L"outv 1");
+  click(inject);
+  bool owned = false;
+  const std::wstring notice = answer_notice(kTitle, window, &owned, 15'000);
+  check(notice == L"no answer from the game within 5 seconds; is it running?",
+        "without an answer a notice says so (" + narrow(notice) + ")");
+  check(owned, "the notice belongs to the main window");
+  check(text_of(result) == L"outv 1",
+        "the reply pane shows what the block holds (" + narrow(text_of(result)) + ")");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool demo = argc == 3 && std::wstring(argv[1]) == L"--demo";
-  if (argc != 2 && !demo) {
-    std::fprintf(stderr, "usage: window_driver [--demo] QUORLIN_EXE\n");
+  const std::wstring mode = argc == 3 ? argv[1] : L"";
+  const bool demo = mode == L"--demo";
+  if (argc != 2 && mode != L"--demo" && mode != L"--waiting" && mode != L"--silent") {
+    std::fprintf(stderr, "usage: window_driver [--demo|--waiting|--silent] QUORLIN_EXE\n");
     return 2;
   }
-  argv += demo ? 1 : 0;
+  argv += argc == 3 ? 1 : 0;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -120,12 +202,27 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%d passed, %d failed\n", passed, failed);
     return 1;
   }
+  // Read nothing of it before it has started, and waits for the player.
+  WaitForInputIdle(process.hProcess, 10'000);
   HWND input = FindWindowExW(window, nullptr, L"Edit", nullptr);
   HWND result = FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr);
   HWND inject = child_button(window, L"Inject");
   HWND about = child_button(window, L"About");
   check(input && result && inject && about,
         "it holds the editor, Inject, About and the reply pane");
+
+  if (mode == L"--waiting" || mode == L"--silent") {
+    (mode == L"--waiting" ? check_waiting : check_silent)(window, input, inject, result);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 10'000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+  }
+  check(focus_of(window) == input, "the editor has the keyboard focus at start");
 
   if (demo) {
     SetWindowTextW(input, L"outs \"hello\"");
@@ -182,18 +279,28 @@ int wmain(int argc, wchar_t** argv) {
                                            " (shown: " + narrow(shown) + ")");
   }
 
+  SetWindowTextW(input, L"outs \"by key\"");
+  press_ctrl_enter(window);
+  const std::wstring by_key = wait_for_text(result, L"by key", 10'000);
+  check(by_key == L"by key", "Ctrl+Enter injects (shown: " + narrow(by_key) + ")");
+  check(text_of(input) == L"outs \"by key\"", "Ctrl+Enter adds no line to the command");
+
+  const std::wstring before_about = text_of(result);
   click(about);
-  const std::wstring about_text = answer_notice(L"Creatures Adventures Quorlin");
+  bool about_owned = false;
+  const std::wstring about_text =
+      answer_notice(L"Creatures Adventures Quorlin", window, &about_owned);
+  check(about_owned, "the About notice belongs to the main window");
   check(about_text.rfind(L"Version 1.1\n", 0) == 0 || about_text.rfind(L"Version 1.1\r\n", 0) == 0,
         "About shows the version notice (" + narrow(about_text.substr(0, 11)) + ")");
-  check(text_of(result) == cases[std::size(cases) - 1].reply, "About changes no pane");
+  check(text_of(result) == before_about, "About changes no pane");
 
   SetWindowTextW(input, L"outs \"\u4e2d\"");
   click(inject);
   const std::wstring refusal = answer_notice(title);
   check(refusal.find(L"U+4E2D at line 1, column 7") != std::wstring::npos,
         "a character above 255 is refused with a notice (" + narrow(refusal.substr(0, 60)) + ")");
-  check(text_of(result) == cases[std::size(cases) - 1].reply, "the reply pane keeps what it held");
+  check(text_of(result) == before_about, "the reply pane keeps what it held");
   SetWindowTextW(input, L"outv 7");
   check(click(inject) && wait_for_text(result, L"7", 10'000) == L"7",
         "the window is still usable afterwards");

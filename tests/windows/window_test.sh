@@ -20,12 +20,32 @@ fi
 echo "ok   without a display quorlin.exe says so and ends with exit 1"
 
 ready=/tmp/quorlin-win-window-ready.$$
-/usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" \
-  </dev/null >/dev/null 2>&1 &
-standin=$!
-trap 'kill $standin 2>/dev/null; wait $standin 2>/dev/null; rm -f "$ready"' EXIT
-for _ in $(seq 200); do
-  [[ -e "$ready" ]] && break
-  sleep 0.05
-done
-"$here/scripts/wine-run" "$bin/window_driver.exe" "$bin/quorlin.exe"
+standin=""
+start_standin() {
+  rm -f "$ready"
+  /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
+    </dev/null >/dev/null 2>&1 &
+  standin=$!
+  for _ in $(seq 200); do
+    [[ -e "$ready" ]] && return 0
+    sleep 0.05
+  done
+  echo "FAIL the stand-in did not start"
+  exit 1
+}
+stop_standin() {
+  [[ -n "$standin" ]] && { kill "$standin" 2>/dev/null; wait "$standin" 2>/dev/null; }
+  standin=""
+  rm -f "$ready"
+}
+trap stop_standin EXIT
+failed=0
+start_standin
+"$here/scripts/wine-run" "$bin/window_driver.exe" "$bin/quorlin.exe" || failed=1
+stop_standin
+start_standin --delay 3000
+"$here/scripts/wine-run" "$bin/window_driver.exe" --waiting "$bin/quorlin.exe" || failed=1
+stop_standin
+start_standin --silent
+"$here/scripts/wine-run" "$bin/window_driver.exe" --silent "$bin/quorlin.exe" || failed=1
+exit $failed
