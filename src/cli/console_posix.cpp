@@ -1,7 +1,14 @@
+#include <iconv.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
 #include "cli/console.h"
+#include "cli/text.h"
 
 namespace quorlin::cli {
 namespace {
@@ -17,11 +24,61 @@ void on_signal(int number) {
   }
 }
 
+// A word in another encoding than UTF-8, turned into UTF-8; as it was when
+// it cannot be.
+std::string utf8_from_locale(const std::string& word, const char* codeset) {
+  iconv_t converter = iconv_open("UTF-8", codeset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    return word;
+  }
+  std::string in = word;
+  std::string out(word.size() * 4 + 4, '\0');
+  char* in_at = in.data();
+  char* out_at = out.data();
+  std::size_t in_left = in.size();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) {
+    return word;
+  }
+  out.resize(out.size() - out_left);
+  return out;
+}
+
 }  // namespace
+
+const bool kWordsAreBytes = true;
+const bool kSlashQuestionIsHelp = false;
+const char* const kExamples =
+    "  quorlin-inject 'outs \"hello\"'\n"
+    "  echo 'setv va00 6 mulv va00 7 outv va00' | quorlin-inject\n";
 
 void use_binary_streams() {}
 
 bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::vector<std::string> command_line_words(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool as_given = std::strcmp(codeset, "UTF-8") == 0 ||
+                        std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+                        std::strcmp(codeset, "ASCII") == 0;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    words.push_back(as_given ? std::string(argv[i]) : utf8_from_locale(argv[i], codeset));
+  }
+  return words;
+}
+
+std::FILE* open_for_reading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
+
+bool write_reply(std::string_view game_text, bool as_bytes) {
+  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
+  const bool ends_line = !shown.empty() && shown.back() == '\n';
+  return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() &&
+         (ends_line || std::fputc('\n', stdout) != EOF) && std::fflush(stdout) == 0;
+}
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {
   static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);

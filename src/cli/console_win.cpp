@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "cli/console.h"
+#include "cli/text.h"
 
 namespace quorlin::cli {
 namespace {
@@ -21,7 +24,29 @@ BOOL WINAPI on_control(DWORD event) {
   return FALSE;
 }
 
+std::string utf8_of(const wchar_t* wide) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  text.resize(text.size() - 1);
+  return text;
+}
+
+std::wstring wide_of_utf8(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
 }  // namespace
+
+const bool kWordsAreBytes = false;
+const bool kSlashQuestionIsHelp = true;
+const char* const kExamples =
+    "  quorlin-inject outs \"hello\"\n"
+    "  echo setv va00 6 mulv va00 7 outv va00 | quorlin-inject\n";
 
 void use_binary_streams() {
   _setmode(_fileno(stdin), _O_BINARY);
@@ -29,6 +54,42 @@ void use_binary_streams() {
 }
 
 bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// From the UTF-16 command line, never through the ANSI code page.
+std::vector<std::string> command_line_words(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> words;
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    words.push_back(utf8_of(wide[i]));
+  }
+  LocalFree(wide);
+  return words;
+}
+
+std::FILE* open_for_reading(const std::string& name) {
+  return _wfopen(wide_of_utf8(name).c_str(), L"rb");
+}
+
+bool write_reply(std::string_view game_text, bool as_bytes) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!as_bytes && GetConsoleMode(out, &mode)) {
+    std::wstring wide(game_text.begin(), game_text.end());
+    for (wchar_t& c : wide) {
+      c = static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    if (wide.empty() || wide.back() != L'\n') {
+      wide += L'\n';
+    }
+    DWORD written = 0;
+    return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+  }
+  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
+  const bool ends_line = !shown.empty() && shown.back() == '\n';
+  return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() &&
+         (ends_line || std::fputc('\n', stdout) != EOF) && std::fflush(stdout) == 0;
+}
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {
   cancel_flag = &cancel;

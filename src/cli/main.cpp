@@ -11,6 +11,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "cli/text.h"
 #include "kernel/kernel.h"
 #include "link/exchange.h"
 
@@ -47,7 +48,7 @@ std::string read_file(const std::string& path) {
   if (path == "-") {
     return read_all(stdin, "standard input");
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
     throw ReadError("could not open \"" + path + "\": " + std::strerror(errno));
   }
@@ -61,23 +62,21 @@ std::string read_file(const std::string& path) {
   }
 }
 
-int print_reply(const std::string& reply) {
-  const bool ends_line = !reply.empty() && reply.back() == '\n';
-  if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size() ||
-      (!ends_line && std::fputc('\n', stdout) == EOF) || std::fflush(stdout) != 0) {
-    return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
-  }
-  return kExitAnswered;
+// The game's text of the command, by the text rule (see --help).
+std::string game_text(const Options& options, const std::string& read) {
+  return options.bytes ? read : game_text_of_input(read);
 }
 
 int inject(const Options& options) {
   std::string text;
   if (options.command) {
-    text = *options.command;
+    // Words that came as characters are converted even with --bytes.
+    text =
+        options.bytes && kWordsAreBytes ? *options.command : game_text_of_input(*options.command);
   } else if (options.file) {
-    text = read_file(*options.file);
+    text = game_text(options, read_file(*options.file));
   } else if (!stdin_is_terminal()) {
-    text = read_all(stdin, "standard input");
+    text = game_text(options, read_all(stdin, "standard input"));
   } else {
     return fail(
         "nothing to send: give a COMMAND, -f FILE, or pipe the command in\n"
@@ -103,7 +102,10 @@ int inject(const Options& options) {
     std::fputs("no answer from the game within 5 seconds; is it running?\n", stderr);
     return kExitNoAnswer;
   }
-  return print_reply(result.reply);
+  if (!write_reply(result.reply, options.bytes)) {
+    return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
+  }
+  return kExitAnswered;
 }
 
 }  // namespace
@@ -112,12 +114,13 @@ int main(int argc, char** argv) {
   use_binary_streams();
   Options options;
   try {
-    options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    options = parse_options(command_line_words(argc, argv), kSlashQuestionIsHelp);
   } catch (const UsageError& error) {
     return fail(std::string(error.what()) + "\nTry 'quorlin-inject --help'.", kExitUsage);
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    std::fputs(kExamples, stdout);
     return kExitAnswered;
   }
   if (options.version) {

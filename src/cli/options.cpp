@@ -8,13 +8,23 @@ const char* const kUsage =
     "Sends a CAOS command to the running game Creatures Adventures and prints\n"
     "the game's reply. The command is the words of COMMAND joined by single\n"
     "spaces, or the contents of FILE, or standard input when there is no COMMAND\n"
-    "and standard input is not a terminal. It is sent exactly as given.\n"
+    "and standard input is not a terminal. Options are read only before the\n"
+    "first word of COMMAND, so that 'outv -5' is sent as it is.\n"
     "\n"
     "Options:\n"
     "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
+    "  --bytes          send and print the game's bytes as they are, unconverted\n"
     "  --               take everything after this as COMMAND\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
+    "\n"
+    "Text: the game's text is 8-bit, code n being the character U+00nn. The\n"
+    "words of COMMAND are characters, and a character above U+00FF is refused\n"
+    "with its place; nothing is sent then. FILE and standard input are read as\n"
+    "UTF-8 when they are valid UTF-8, and otherwise taken as the game's bytes as\n"
+    "they are. The reply is printed as characters (UTF-8), and a line feed is\n"
+    "added to a reply that does not end with one. --bytes turns every\n"
+    "conversion off, both ways.\n"
     "\n"
     "Quorlin's programs take turns: while one of them (this one, the window,\n"
     "an editor's) waits for the game, the others wait for their turn, for at\n"
@@ -28,28 +38,34 @@ const char* const kUsage =
     "\n"
     "Exit status:\n"
     "  0    the game answered; its reply is on standard output\n"
-    "  1    an error, such as a command too long for the game's block, a 0\n"
-    "       byte inside the command, or a shared object that cannot be\n"
-    "       opened; the reason is on standard error\n"
+    "  1    an error, such as a command too long for the game's block, a\n"
+    "       character above U+00FF or a 0 byte inside the command, or a shared\n"
+    "       object that cannot be opened; the reason is on standard error\n"
     "  2    wrong usage\n"
     "  3    no answer from the game within 5 seconds\n"
     "  130  interrupted by Ctrl+C (on Linux 143 for SIGTERM, 129 for SIGHUP);\n"
     "       every shared object is released\n"
     "\n"
-    "Example:\n"
-    "  quorlin-inject 'outs \"hello\"'\n"
-    "  echo 'setv va00 6 mulv va00 7 outv va00' | quorlin-inject\n";
+    "Examples:\n";
 
-Options parse_options(const std::vector<std::string>& arguments) {
+Options parse_options(const std::vector<std::string>& arguments, bool slash_question_is_help) {
   Options options;
   std::vector<std::string> words;
   bool only_words = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (only_words || word.empty() || word[0] != '-' || word == "-") {
+    if (only_words || word.empty() || (word[0] != '-' && word != "/?") || word == "-") {
       words.push_back(word);
+      only_words = true;  // the command has begun: no options after its first word
     } else if (word == "--") {
       only_words = true;
+    } else if (word == "/?" && slash_question_is_help) {
+      options.help = true;
+    } else if (word == "/?") {
+      words.push_back(word);
+      only_words = true;
+    } else if (word == "--bytes") {
+      options.bytes = true;
     } else if (word == "-f" || word == "--file") {
       if (i + 1 >= arguments.size()) {
         throw UsageError(word + " needs a file name (or - for standard input)");

@@ -22,13 +22,18 @@ class UsageError : public std::runtime_error {
 struct Options {
   std::optional<std::string> command;  // the words of COMMAND joined by spaces
   std::optional<std::string> file;     // -f FILE; "-" is standard input
+  bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
   bool help = false;
   bool version = false;
 };
 
-// Throws UsageError.
-Options parse_options(const std::vector<std::string>& arguments);
+// Options count only before the first word of the command (or up to --),
+// so that `outv -5` is a command. With `slash_question_is_help`, as on
+// Windows, /? asks for the help. Throws UsageError.
+Options parse_options(const std::vector<std::string>& arguments,
+                      bool slash_question_is_help = false);
 
+// The help, up to its examples, which each system quotes in its own way.
 extern const char* const kUsage;
 
 }  // namespace quorlin::cli

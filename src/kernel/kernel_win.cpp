@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -112,12 +113,8 @@ class WinKernel final : public Kernel {
     if (existed != nullptr) {
       *existed = opened_existing;
     }
-    // What we made, we know to the byte; the size of a block that another
-    // made is asked of the system, which Wine knows only to the page.
-    if (!opened_existing) {
-      const std::lock_guard<std::mutex> lock(made_guard_);
-      made_[mapping] = size;
-    }
+    const std::lock_guard<std::mutex> lock(guard_);
+    asked_[mapping] = Asked{size, !opened_existing};
     return ours(mapping);
   }
 
@@ -127,18 +124,25 @@ class WinKernel final : public Kernel {
       throw KernelError("could not map the shared memory block: " + last_reason());
     }
     // The game may have made the block smaller than we ask for; the view is
-    // as large as the block it maps. The section knows its size exactly;
-    // the view's region is rounded up to whole pages.
-    if (const std::optional<std::size_t> size = known_size(native(mapping))) {
-      return View{static_cast<unsigned char*>(address), *size};
+    // as large as the block it maps. What we made, we know to the byte. Of
+    // a block that another made, the section knows its size (Windows to the
+    // byte, Wine only to the page), and the view's region only to the page;
+    // either way we use no more than we asked for.
+    const Asked asked = asked_of(native(mapping));
+    if (asked.made) {
+      return View{static_cast<unsigned char*>(address), asked.size};
     }
-    MEMORY_BASIC_INFORMATION region = {};
-    if (VirtualQuery(address, &region, sizeof region) == 0) {
-      const std::string reason = last_reason();
-      UnmapViewOfFile(address);
-      throw KernelError("could not learn the size of the shared memory block: " + reason);
+    std::optional<std::size_t> size = section_size(native(mapping));
+    if (!size) {
+      MEMORY_BASIC_INFORMATION region = {};
+      if (VirtualQuery(address, &region, sizeof region) == 0) {
+        const std::string reason = last_reason();
+        UnmapViewOfFile(address);
+        throw KernelError("could not learn the size of the shared memory block: " + reason);
+      }
+      size = region.RegionSize;
     }
-    return View{static_cast<unsigned char*>(address), region.RegionSize};
+    return View{static_cast<unsigned char*>(address), std::min(*size, asked.size)};
   }
 
   void unmap_view(View view) noexcept override {
@@ -193,7 +197,7 @@ class WinKernel final : public Kernel {
       }
       throw KernelError("could not take the lock \"" + name + "\": " + reason);
     }
-    const std::lock_guard<std::mutex> lock(made_guard_);
+    const std::lock_guard<std::mutex> lock(guard_);
     turns_.insert(mutex);
     return ours(mutex);
   }
@@ -236,8 +240,8 @@ class WinKernel final : public Kernel {
 
   void close(Handle object) noexcept override {
     if (object) {
-      const std::lock_guard<std::mutex> lock(made_guard_);
-      made_.erase(native(object));
+      const std::lock_guard<std::mutex> lock(guard_);
+      asked_.erase(native(object));
       if (turns_.erase(native(object)) != 0) {
         ReleaseMutex(native(object));
       }
@@ -246,15 +250,15 @@ class WinKernel final : public Kernel {
   }
 
  private:
-  std::optional<std::size_t> known_size(HANDLE mapping) {
-    {
-      const std::lock_guard<std::mutex> lock(made_guard_);
-      const auto found = made_.find(mapping);
-      if (found != made_.end()) {
-        return found->second;
-      }
-    }
-    return section_size(mapping);
+  struct Asked {
+    std::size_t size = std::numeric_limits<std::size_t>::max();
+    bool made = false;
+  };
+
+  Asked asked_of(HANDLE mapping) {
+    const std::lock_guard<std::mutex> lock(guard_);
+    const auto found = asked_.find(mapping);
+    return found != asked_.end() ? found->second : Asked{};
   }
 
   // Notes live in the user's own folder for temporary files.
@@ -277,9 +281,9 @@ class WinKernel final : public Kernel {
     return path;
   }
 
-  std::mutex made_guard_;
-  std::map<HANDLE, std::size_t> made_;  // mappings this process created, by their size
-  std::set<HANDLE> turns_;              // turns held, to be released before they are closed
+  std::mutex guard_;
+  std::map<HANDLE, Asked> asked_;  // each open mapping: the size asked, and whether we made it
+  std::set<HANDLE> turns_;         // turns held, to be released before they are closed
 };
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace {
 // because the table maps every byte to itself.
 static_assert(is_identity(kCharMap));
 
+std::string characters(std::size_t count) {
+  return with_thousands(count) + (count == 1 ? " character" : " characters");
+}
+
 }  // namespace
 
 std::size_t max_command_length(std::size_t block_size) {
@@ -25,9 +29,9 @@ void check_fits(kernel::View block, std::string_view text) {
   }
   const std::size_t most = max_command_length(block.size);
   if (text.size() > most) {
-    throw CommandTooLong("the command is " + with_thousands(text.size()) +
-                         " characters long, but the game's block takes at most " +
-                         with_thousands(most) + "; shorten the command");
+    throw CommandTooLong("the command is " + characters(text.size()) +
+                         " long, but the game's block takes at most " + with_thousands(most) +
+                         "; shorten the command");
   }
 }
 

@@ -208,6 +208,17 @@ TEST_F(Window, ACharacterAbove255IsRefusedAndNothingIsSent) {
   EXPECT_EQ(link::read_reply(view.get()), "before") << "the refused command reached the block";
 }
 
+TEST_F(Window, AZeroCharacterInsideIsRefusedWithItsPlaceAndNothingIsSent) {
+  open({"--echo"});
+  inject("before");
+  const NoticeCatcher catcher;
+  inject(QString("ab") + QChar(0) + QString("cd"));
+  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
+  EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("a 0 byte at line 1, column 3"));
+  EXPECT_EQ(result_->toPlainText(), "before");
+}
+
 TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
   open({"--block-size", "4096"});
   inject("outv 1");

@@ -89,16 +89,56 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
-TEST(InjectAndStandIn, HighBytesRoundTripUnchanged) {
+// The text rule, against a stand-in that answers with the request itself,
+// so that what reached the game comes back: each case's reply is what the
+// game got, printed by the rule.
+TEST(InjectAndStandIn, CharactersGoInAndComeOutAsCharacters) {
   StandIn game({"--echo"});
   ASSERT_TRUE(game.ready());
-  std::string bytes;
+  std::string all_high;
   for (int k = 128; k < 256; ++k) {
-    bytes += static_cast<char>(k);
+    all_high += static_cast<char>(k);
   }
-  const Ran ran = inject({"-f", "-"}, bytes);
-  EXPECT_EQ(ran.exit_code, 0);
-  EXPECT_EQ(ran.out, bytes + "\n");
+  std::string all_high_utf8;
+  for (int k = 128; k < 256; ++k) {
+    all_high_utf8 += static_cast<char>(0xC0 | (k >> 6));
+    all_high_utf8 += static_cast<char>(0x80 | (k & 0x3F));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int exit_code;
+    std::string out;  // or, when the exit is 1, a part of the error
+  };
+  const Case cases[] = {
+      {"an argument with é", {"outs \"caf\xC3\xA9\""}, "", 0, "outs \"caf\xC3\xA9\"\n"},
+      {"an argument with U+0080", {"outs \"\xC2\x80\""}, "", 0, "outs \"\xC2\x80\"\n"},
+      {"an argument with €", {"outs \"\xE2\x82\xAC\""}, "", 1, "U+20AC at line 1, column 7"},
+      {"an argument with 日",
+       {"outv 1\nouts \"\xE6\x97\xA5\""},
+       "",
+       1,
+       "U+65E5 at line 2, column 7"},
+      {"a UTF-8 file", {"-f", "-"}, "outs \"caf\xC3\xA9\"", 0, "outs \"caf\xC3\xA9\"\n"},
+      {"a Latin-1 file", {"-f", "-"}, "outs \"caf\xE9\"", 0, "outs \"caf\xC3\xA9\"\n"},
+      {"standard input", {}, "outs \"caf\xC3\xA9\"", 0, "outs \"caf\xC3\xA9\"\n"},
+      {"every high byte, not UTF-8", {"-f", "-"}, all_high, 0, all_high_utf8 + "\n"},
+      {"--bytes, both ways", {"--bytes", "-f", "-"}, "caf\xC3\xA9", 0, "caf\xC3\xA9\n"},
+      {"--bytes with a Latin-1 file", {"--bytes", "-f", "-"}, all_high, 0, all_high + "\n"},
+      {"options only before the command", {"outv", "-5"}, "", 0, "outv -5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = inject(c.arguments, c.input);
+    EXPECT_EQ(ran.exit_code, c.exit_code) << ran.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(ran.out, c.out);
+    } else {
+      EXPECT_THAT(ran.err, HasSubstr(c.out));
+      EXPECT_EQ(ran.out, "");
+    }
+  }
 }
 
 TEST(InjectAndStandIn, ManualResetEventsWorkToo) {

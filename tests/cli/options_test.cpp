@@ -48,8 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"dash_dash", {"--", "-1", "--help"}, "-1 --help", std::nullopt, false},
         ArgumentsCase{"file_and_command", {"-f", "x", "outv", "1"}, {}, {}, true},
         ArgumentsCase{"file_without_name", {"-f"}, {}, {}, true},
-        ArgumentsCase{"unknown_option", {"--bogus"}, {}, {}, true}),
+        ArgumentsCase{"unknown_option", {"--bogus"}, {}, {}, true},
+        ArgumentsCase{"options_only_before_the_command",
+                      {"outv", "-5", "--help"},
+                      "outv -5 --help",
+                      std::nullopt,
+                      false},
+        ArgumentsCase{"bytes_then_file", {"--bytes", "-f", "x"}, std::nullopt, "x", false},
+        ArgumentsCase{"slash_question_is_a_word_off_windows", {"/?"}, "/?", std::nullopt, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ParseOptions, SlashQuestionAsksForTheHelpOnWindows) {
+  EXPECT_TRUE(parse_options({"/?"}, true).help);
+  EXPECT_FALSE(parse_options({"outv", "/?"}, true).help);
+  EXPECT_TRUE(parse_options({"--bytes"}).bytes);
+}
 
 }  // namespace
 }  // namespace quorlin::cli

@@ -1,5 +1,6 @@
 #include "link/codec.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -106,6 +107,21 @@ TEST(WriteRequest, RefusalSaysTheLengthAndTheMost) {
                  "4,071; shorten the command");
   }
   EXPECT_EQ(max_command_length(1'048'600), 1'048'575u);
+  std::vector<unsigned char> tiny(25, 0);
+  try {
+    write_request(view_of(tiny), "xy");
+    FAIL() << "expected CommandTooLong";
+  } catch (const CommandTooLong& error) {
+    EXPECT_STREQ(error.what(),
+                 "the command is 2 characters long, but the game's block takes at most 0; shorten "
+                 "the command");
+  }
+  try {
+    write_request(view_of(tiny), "x");
+    FAIL() << "expected CommandTooLong";
+  } catch (const CommandTooLong& error) {
+    EXPECT_THAT(error.what(), ::testing::StartsWith("the command is 1 character long,"));
+  }
 }
 
 struct ReplyCase {

@@ -69,8 +69,46 @@ TABLE
 high=$(mktemp)
 printf 'outs "\x80\xe9\xff"' >"$high"
 input=$high inject -f -
-check "high bytes" $'\x80\xe9\xff\n' "$out"
+check "high bytes, not UTF-8, come back as characters" $'\xc2\x80\xc3\xa9\xc3\xbf\n' "$out"
+input=$high inject --bytes -f -
+check "high bytes with --bytes" $'\x80\xe9\xff\n' "$out"
+printf 'outs "caf\xc3\xa9"' >"$high"
+input=$high inject -f -
+check "a UTF-8 file" $'caf\xc3\xa9\n' "$out"
 rm -f "$high"
+stop_standin
+
+# The text rule for arguments, against a stand-in that sends each request
+# back: what reached the game, printed as characters.
+start_standin --echo
+input="" inject 'outs "café"'
+check "an argument with é" 'outs "café"'$'\n' "$out"
+input="" inject $'outs "\xc2\x80"'
+check "an argument with U+0080" $'outs "\xc2\x80"\n' "$out"
+input="" inject 'outs "€"'
+check "an argument with € exit" 1 "$code"
+check "an argument with € message" "quorlin-inject: the text holds the character €, U+20AC at line 1, column 7, which has no 8-bit code (only U+0000 to U+00FF have one); remove or replace it" "$err"
+input="" inject 'outs "日本"'
+check "an argument with 日 exit" 1 "$code"
+input="" inject outv -5
+check "options only before the command" $'outv -5\n' "$out"
+input="" inject '/?'
+check "/? shows the help" "Usage: quorlin-inject [OPTIONS] [COMMAND...]" "${out%%$'\n'*}"
+stop_standin
+
+# The game's own block, made by another process: Wine knows its size only
+# to the page, yet nothing may go past its 1,048,600 bytes.
+start_standin --echo
+long=$(mktemp)
+head -c 1048576 /dev/zero | tr '\0' 'x' >"$long"
+input=$long inject -f -
+check "1,048,576 characters exit" 1 "$code"
+check "1,048,576 characters message" "quorlin-inject: the command is 1,048,576 characters long, but the game's block takes at most 1,048,575; shorten the command" "$err"
+head -c 1048575 /dev/zero | tr '\0' 'y' >"$long"
+input=$long inject -f -
+check "1,048,575 characters exit" 0 "$code"
+check "1,048,575 characters echoed" 1048576 "${#out}"
+rm -f "$long"
 stop_standin
 
 start_standin --block-size 4096

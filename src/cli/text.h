@@ -1,0 +1,35 @@
+#pragma once
+
+// The text rule of quorlin-inject: what a person types or reads crosses as
+// characters, and the game's text is 8-bit, code n being U+00nn.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorlin::cli {
+
+// A character that has no 8-bit code; the message names it and where it is,
+// in the words the window uses.
+class NotEightBit : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Decodes UTF-8; false, leaving `out` unspecified, when `bytes` is not
+// valid UTF-8 (overlong forms and surrogates included).
+bool decode_utf8(std::string_view bytes, std::u32string& out);
+
+std::string encode_utf8(std::u32string_view characters);
+
+// The game's text for these characters; throws NotEightBit.
+std::string game_text_of(std::u32string_view characters);
+
+// Text read from a file or standard input: UTF-8 when it is valid UTF-8,
+// else the game's bytes as they are. Throws NotEightBit.
+std::string game_text_of_input(std::string_view bytes);
+
+// The game's text as UTF-8, for a terminal, a pipe or a file.
+std::string utf8_of_game_text(std::string_view game_text);
+
+}  // namespace quorlin::cli
