@@ -27,14 +27,10 @@ std::string with_late_line(std::string message, const link::ExchangeResult& resu
 }
 
 // The reply pane shows the reply whatever came; a notice says when the game
-// did not answer, when an event could not be opened, and what became of an
-// earlier command's late answer.
+// did not answer, and what became of an earlier command's late answer.
 void tell_outcome(const link::ExchangeResult& result) {
   const toolkit::NotifyOptions options{kWindowTitle, toolkit::NoticeStyle::kInformation};
-  if (!result.event_error.empty()) {
-    toolkit::notify_user(with_late_line(result.event_error, result),
-                         {options.title, toolkit::NoticeStyle::kError});
-  } else if (!result.answered()) {
+  if (!result.answered()) {
     toolkit::notify_user(with_late_line(kNoAnswer, result),
                          {options.title, toolkit::NoticeStyle::kWarning});
   } else if (!result.late_notice.empty()) {

@@ -29,12 +29,25 @@ class ReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string read_all(std::FILE* stream, const std::string& what) {
+// The game's block takes at most 1,048,575 characters, and a character of
+// the game's takes at most two bytes of UTF-8: reading stops one byte past
+// that, so that endless input (a device, a runaway pipe) costs nothing.
+constexpr std::size_t kLongestCommand = quorlin::link::kBlockSize - 25;
+
+std::size_t most_bytes(bool as_bytes) { return (as_bytes ? 1 : 2) * kLongestCommand; }
+
+std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes) {
+  const std::size_t most = most_bytes(as_bytes);
   std::string text;
   char buffer[65536];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
     text.append(buffer, got);
+    if (text.size() > most) {
+      throw ReadError(what +
+                      " holds more than the game's block can take (1,048,575 "
+                      "characters); shorten the command");
+    }
     if (got < sizeof buffer) {
       if (std::ferror(stream)) {
         throw ReadError("could not read " + what + ": " + std::strerror(errno));
@@ -44,16 +57,16 @@ std::string read_all(std::FILE* stream, const std::string& what) {
   }
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path, bool as_bytes) {
   if (path == "-") {
-    return read_all(stdin, "standard input");
+    return read_all(stdin, "standard input", as_bytes);
   }
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
     throw ReadError("could not open \"" + path + "\": " + std::strerror(errno));
   }
   try {
-    std::string text = read_all(file, "\"" + path + "\"");
+    std::string text = read_all(file, "\"" + path + "\"", as_bytes);
     std::fclose(file);
     return text;
   } catch (...) {
@@ -74,9 +87,9 @@ int inject(const Options& options) {
     text =
         options.bytes && kWordsAreBytes ? *options.command : game_text_of_input(*options.command);
   } else if (options.file) {
-    text = game_text(options, read_file(*options.file));
+    text = game_text(options, read_file(*options.file, options.bytes));
   } else if (!stdin_is_terminal()) {
-    text = game_text(options, read_all(stdin, "standard input"));
+    text = game_text(options, read_all(stdin, "standard input", options.bytes));
   } else {
     return fail(
         "nothing to send: give a COMMAND, -f FILE, or pipe the command in\n"
@@ -94,9 +107,6 @@ int inject(const Options& options) {
   if (result.interrupted) {
     fail("interrupted before the game answered", 0);
     return interrupted_exit_code();
-  }
-  if (!result.event_error.empty()) {
-    return fail(result.event_error, kExitError);
   }
   if (!result.answered()) {
     std::fputs("no answer from the game within 5 seconds; is it running?\n", stderr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -76,12 +77,27 @@ void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }
                     "), so it is not used; end that user's program or remove the file");
 }
 
+// Only a plain file of ours, open to nobody else and under one name, is
+// used: anything else lets another user in, or lets a fresh start write
+// over a file that is not the object.
 void check_ours(const struct stat& info, const std::string& label, const std::string& path) {
   if (info.st_uid != geteuid()) {
     refuse_foreign(label, path, info.st_uid);
   }
   if (!S_ISREG(info.st_mode)) {
     throw KernelError(label + " (" + path + ") is not a regular file; remove it");
+  }
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    throw KernelError(label + " (" + path + ") has the access rights " + mode +
+                      ", which let other users in, so it is not used; end the program that made "
+                      "it, or remove the file");
+  }
+  if (info.st_nlink > 1) {
+    throw KernelError(label + " (" + path + ") has " + std::to_string(info.st_nlink) +
+                      " names (hard links), so it may be another file, and it is not used; "
+                      "remove it");
   }
 }
 
@@ -142,10 +158,26 @@ class FdCloser {
   int fd_;
 };
 
+// Its pages are taken now: a sparse file would take them at first use, and
+// a full /dev/shm would then kill the process with SIGBUS.
 void start_afresh(int fd, std::size_t size, const std::string& label, const std::string& path,
                   const std::function<void(int)>& initialise) {
   if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
     fail("could not size", label, path, errno);
+  }
+  if (size > 0) {
+    const int code = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (code == ENOSPC) {
+      // Nobody else holds it while it starts afresh, so nothing of it stays.
+      unlink(path.c_str());
+      throw KernelError("there is no room in " + std::string(kObjectDirectory) + " for " + label +
+                        " (" + std::to_string(size) +
+                        " bytes); free some room there, or make it larger (see df -h " +
+                        kObjectDirectory + ")");
+    }
+    if (code != 0 && code != EOPNOTSUPP && code != EINVAL) {
+      fail("could not reserve the memory of", label, path, code);
+    }
   }
   initialise(fd);
 }

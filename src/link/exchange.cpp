@@ -155,10 +155,14 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   const kernel::EventOpening result =
       kernel.create_event(std::string(names.result), EventMode::kAutoReset);
   const ScopedHandle result_event(kernel, result.handle);
+  // Without both events no exchange can be made, and none is begun: a
+  // request sent without a way to hear the answer would still be run.
+  if (!request.handle || !result.handle) {
+    throw kernel::KernelError(!request.handle ? request.error : result.error);
+  }
   check_fits(view.get(), text);
 
   ExchangeResult outcome;
-  outcome.event_error = !request.error.empty() ? request.error : result.error;
   // Without a game before us, no answer of an earlier command can come.
   const std::optional<std::int64_t> due = due_until(kernel, names);
   if (due && game_was_there) {
@@ -177,7 +181,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   outcome.outcome = waited.outcome;
   outcome.interrupted = waited.interrupted;
   outcome.reply = read_reply(view.get());
-  if (!outcome.answered() && game_was_there && outcome.event_error.empty()) {
+  if (!outcome.answered() && game_was_there) {
     kernel.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
   }
   return outcome;

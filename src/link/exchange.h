@@ -61,12 +61,11 @@ struct ExchangeResult {
 // hold it (its wait for a late answer, then its own wait).
 std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit);
 
-// Throws kernel::KernelError when the block cannot be opened or mapped,
-// CommandTooLong when the text does not fit, CommandHasZeroByte when it
-// holds a 0 byte, and TurnTaken when another program of ours kept its turn
-// too long; nothing is written then. An event that cannot be opened does
-// not stop the exchange: the wait then fails or runs out. Setting `cancel`
-// ends the wait within about 50 ms, as interrupted.
+// Throws kernel::KernelError when the block or either event cannot be
+// opened (with the system's reason), CommandTooLong when the text does not
+// fit, CommandHasZeroByte when it holds a 0 byte, and TurnTaken when another
+// program of ours kept its turn too long; nothing is written or signalled
+// then. Setting `cancel` ends the wait within about 50 ms, as interrupted.
 ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::string_view text,
                         std::chrono::milliseconds limit = kWaitLimit,
                         const std::atomic<bool>* cancel = nullptr);

@@ -37,8 +37,14 @@ class CaosError : public std::runtime_error {
 
 // A token as an error shows it: control bytes as \xHH, so that the reply
 // stays readable and holds no 0 byte, which would end it in the block.
-std::string shown(const std::string& token) {
+// A token in a message: its start only, so that a message about a token of
+// any length still fits the block with its line and column.
+constexpr std::size_t kShownOfAToken = 40;
+
+std::string shown(const std::string& whole) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const bool cut = whole.size() > kShownOfAToken;
+  const std::string token = cut ? whole.substr(0, kShownOfAToken) : whole;
   std::string result;
   for (const char ch : token) {
     const auto c = static_cast<unsigned char>(ch);
@@ -50,7 +56,7 @@ std::string shown(const std::string& token) {
       result += ch;
     }
   }
-  return result;
+  return cut ? result + "..." : result;
 }
 
 bool is_space(char c) {

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "kernel/kernel.h"
@@ -119,6 +123,95 @@ TEST(Mapping, RefusesASymbolicLink) {
   }
   unlink(path.c_str());
   unlink(target.c_str());
+}
+
+std::string contents_of(const std::string& path) {
+  std::string text(64, '\0');
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  const ssize_t got = fd >= 0 ? read(fd, text.data(), text.size()) : -1;
+  if (fd >= 0) {
+    close(fd);
+  }
+  text.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  return text;
+}
+
+void write_file(const std::string& path, mode_t mode) {
+  const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, mode);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, mode), 0);
+  ASSERT_EQ(write(fd, "precious", 8), 8);
+  close(fd);
+}
+
+// What is not plainly ours is refused with its reason, and left as it was.
+TEST(Mapping, RefusesWhatIsNotPlainlyOursAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& other)> make;
+    const char* reason;
+    std::string left;  // what the file, or the file it names, holds afterwards
+  };
+  const Case cases[] = {
+      {"open to all", [](const std::string& path, const std::string&) { write_file(path, 0666); },
+       "has the access rights 0666, which let other users in", "precious"},
+      {"open to the group",
+       [](const std::string& path, const std::string&) { write_file(path, 0640); },
+       "has the access rights 0640", "precious"},
+      {"a hard link to another file",
+       [](const std::string& path, const std::string& other) {
+         write_file(other, 0600);
+         ASSERT_EQ(link(other.c_str(), path.c_str()), 0);
+       },
+       "has 2 names (hard links)", "precious"},
+      {"a FIFO",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       },
+       "is not a regular file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = testing::unique_name("refused");
+    const std::string path = path_of(ObjectKind::kMapping, name);
+    const std::string other = path + ".other";
+    c.make(path, other);
+    try {
+      k().create_mapping(name, 4096);
+      ADD_FAILURE() << "it was used";
+    } catch (const KernelError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.reason));
+    }
+    EXPECT_EQ(contents_of(exists(other) ? other : path), c.left);
+    unlink(path.c_str());
+    unlink(other.c_str());
+  }
+}
+
+// On a /dev/shm too small for the block: an error that says so, never a
+// SIGBUS, and nothing left.
+TEST(Mapping, AFullObjectFolderGivesAnErrorBeforeAnythingIsWritten) {
+  Child in_a_small_tmpfs([] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", kObjectDirectory, "tmpfs", 0, "size=256k") != 0) {
+      return 77;  // needs root
+    }
+    try {
+      k().create_mapping("a big block", 1'048'600);
+      return 1;
+    } catch (const KernelError& error) {
+      const std::string message = error.what();
+      const bool said = message.find("there is no room in /dev/shm") != std::string::npos;
+      return said && testing::objects_left("a%20big%20block").empty() ? 0 : 2;
+    }
+  });
+  const int code = in_a_small_tmpfs.join();
+  if (code == 77) {
+    GTEST_SKIP() << "needs root, to mount a small tmpfs of its own";
+  }
+  EXPECT_EQ(code, 0) << "1: the block was made; 2: the message or the leftovers were wrong; "
+                        "135: SIGBUS";
 }
 
 TEST(Mapping, FailuresCarryTheSystemsReason) {

@@ -131,44 +131,25 @@ TEST(Exchange, CommandTooLongIsRefusedBeforeAnyByteAndReleasesAll) {
   EXPECT_THAT(kernel.calls(), ElementsAreArray(joined({kAcquire, kRelease})));
 }
 
-struct EventFailureCase {
-  const char* name;
-  int occurrence;  // 1 = request event, 2 = result event
-  std::vector<std::string> rest;
-  WaitOutcome outcome;
-};
-
-void PrintTo(const EventFailureCase& c, std::ostream* out) { *out << c.name; }
-
-class ExchangeEventFailure : public ::testing::TestWithParam<EventFailureCase> {};
-
-TEST_P(ExchangeEventFailure, GoesOnWithANullHandleAndSaysWhy) {
-  const EventFailureCase& c = GetParam();
-  RecordingKernel kernel;
-  kernel.fail_on("create_event", c.occurrence);
-  const ExchangeResult result = exchange(kernel, kGameNames, "outs \"x\"");
-  EXPECT_EQ(result.reply, "outs \"x\"");
-  EXPECT_EQ(result.outcome, c.outcome);
-  EXPECT_THAT(result.event_error, HasSubstr("test failure"));
-  EXPECT_THAT(kernel.calls(), ElementsAreArray(joined({kAcquire, c.rest})));
-  EXPECT_EQ(kernel.open_handles(), 0);
+// Without both events nothing is sent: the game would run a command whose
+// answer nobody could hear.
+TEST(Exchange, AnEventThatCannotBeOpenedStopsItBeforeAnythingIsSent) {
+  for (const int occurrence : {1, 2}) {
+    SCOPED_TRACE(occurrence == 1 ? "request" : "result");
+    RecordingKernel kernel;
+    kernel.block()[kHeaderSize] = 'x';
+    kernel.fail_on("create_event", occurrence);
+    try {
+      exchange(kernel, kGameNames, "addv va00 1");
+      ADD_FAILURE() << "the exchange went on";
+    } catch (const kernel::KernelError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("test failure"));
+    }
+    EXPECT_EQ(kernel.block()[kHeaderSize], 'x') << "the request was written";
+    EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("pulse_event"))));
+    EXPECT_EQ(kernel.open_handles(), 0);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExchangeEventFailure,
-    ::testing::Values(EventFailureCase{"request",
-                                       1,
-                                       {kLookForALateAnswer[0], "reset_event(#3)",
-                                        "pulse_event(#0)", "wait(#3, 5000ms)", "close(#3)",
-                                        "close(#0)", "unmap_view(block)", "close(#2)", "close(#1)"},
-                                       WaitOutcome::kTimedOut},
-                      EventFailureCase{"result",
-                                       2,
-                                       {kLookForALateAnswer[0], "reset_event(#0)",
-                                        "pulse_event(#3)", "wait(#0, 5000ms)", "close(#0)",
-                                        "close(#3)", "unmap_view(block)", "close(#2)", "close(#1)"},
-                                       WaitOutcome::kFailed}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Exchange, TwoCallsShareNoHandle) {
   RecordingKernel kernel;

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: string not closed (a \" is missing) at line 1, column 6"},
         CaosCase{"zero_byte_in_a_token", std::string("ou\0t \x01", 6),
                  "Error: unknown command \"ou\\x00t\" at line 1, column 1"},
+        CaosCase{"a_megabyte_long_word", "outv 1\n  " + std::string(1'000'000, 'w'),
+                 "Error: unknown command \"" + std::string(40, 'w') + "...\" at line 2, column 3"},
         CaosCase{
             "integer_too_big", "outv 99999999999",
             "Error: expected a number or a variable, found \"99999999999\" at line 1, column 6"}),
