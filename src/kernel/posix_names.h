@@ -1,16 +1,14 @@
 #pragma once
 
-// Where the POSIX emulation keeps a named object: one file under
-// kObjectDirectory per object, named for its kind, its owner's uid and its
-// name. Characters outside [A-Za-z0-9._-] are written as %XX. Throws
+// What the POSIX emulation calls a named object: one file in the user's
+// object folder (posix_folder.h) per object, named for its kind, its
+// owner's uid and its name. Characters outside [A-Za-z0-9._-] are written as %XX. Throws
 // KernelError for a name that is empty or too long for a file name.
 
 #include <string>
 #include <string_view>
 
 namespace quorlin::kernel {
-
-inline constexpr const char* kObjectDirectory = "/dev/shm";
 
 enum class ObjectKind { kMapping, kEvent, kTurn, kNote };
 

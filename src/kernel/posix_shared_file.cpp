@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kernel/kernel.h"
+#include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/system_error.h"
 
@@ -170,10 +171,10 @@ void start_afresh(int fd, std::size_t size, const std::string& label, const std:
     if (code == ENOSPC) {
       // Nobody else holds it while it starts afresh, so nothing of it stays.
       unlink(path.c_str());
-      throw KernelError("there is no room in " + std::string(kObjectDirectory) + " for " + label +
-                        " (" + std::to_string(size) +
-                        " bytes); free some room there, or make it larger (see df -h " +
-                        kObjectDirectory + ")");
+      const std::string folder = path.substr(0, path.rfind('/'));
+      throw KernelError(
+          "there is no room in " + folder + " for " + label + " (" + std::to_string(size) +
+          " bytes); free some room there, or make it larger (see df -h " + folder + ")");
     }
     if (code != 0 && code != EOPNOTSUPP && code != EINVAL) {
       fail("could not reserve the memory of", label, path, code);
@@ -185,7 +186,7 @@ void start_afresh(int fd, std::size_t size, const std::string& label, const std:
 }  // namespace
 
 std::string object_path(const std::string& file_name) {
-  return std::string(kObjectDirectory) + "/" + file_name;
+  return object_directory() + "/" + file_name;
 }
 
 SharedFile open_shared_file(const std::string& file_name, const std::string& label,

@@ -28,7 +28,7 @@ struct SharedFile {
   bool fresh = false;  // created now, or started afresh after its holders died
 };
 
-// Opens or creates `file_name` under kObjectDirectory for the current user
+// Opens or creates `file_name` in the object folder for the current user
 // only. A fresh file is sized to `fresh_size` bytes of zeros and handed to
 // `initialise` while no other process can see it in use. `label` names the
 // object in error messages. Throws KernelError, with the system's reason, on
@@ -39,6 +39,8 @@ SharedFile open_shared_file(const std::string& file_name, const std::string& lab
 // Gives up this holder's hold; removes the file when it was the last.
 void close_shared_file(int fd, const std::string& file_name) noexcept;
 
+// The file's path in the user's object folder; throws KernelError when the
+// folder is not the user's alone.
 std::string object_path(const std::string& file_name);
 
 }  // namespace quorlin::kernel

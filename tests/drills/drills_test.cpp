@@ -3,7 +3,10 @@
 // checks that nothing of ours is left under /dev/shm afterwards.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -22,6 +25,7 @@
 
 #include "drills/drill_checks.h"
 #include "kernel/kernel.h"
+#include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "link/exchange.h"
@@ -216,29 +220,52 @@ TEST(Drill, ALongRunLeaksNoDescriptorAndNoMemory) {
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
-TEST(Drill, ABlockSquattedByAnotherUserIsRefusedAndUntouched) {
+// Another user makes the folder where our objects go before we start, and
+// a block in it: the tools refuse it, say whose it is, and touch nothing.
+// In a /dev/shm of the drill's own, so that the real folder is not taken.
+TEST(Drill, AFolderSquattedByAnotherUserIsRefusedAndUntouched) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to let a child become the user nobody";
   }
-  const std::string path = kernel::object_path(
-      kernel::object_file_name(kernel::ObjectKind::kMapping, "Creatures Village_mem", 0));
-  testing::Child squatter([&] {
-    if (setgid(65534) != 0 || setuid(65534) != 0) {
-      return 1;
+  testing::Child drill([] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", kernel::kSharedMemory, "tmpfs", 0, "mode=1777") != 0) {
+      return 77;
     }
-    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
-    return fd >= 0 && write(fd, "not the game", 12) == 12 ? 0 : 2;
+    if (access(("/run/user/" + std::to_string(geteuid())).c_str(), F_OK) == 0) {
+      return 78;  // our objects live in the runtime folder, out of anyone else's reach
+    }
+    const std::string folder = std::string(kernel::kSharedMemory) + "/quorlin-0";
+    const std::string block = folder + "/quorlin-0-mem-Creatures%20Village_mem";
+    testing::Child squatter([&] {
+      if (setgid(65534) != 0 || setuid(65534) != 0 || mkdir(folder.c_str(), 0755) != 0) {
+        return 1;
+      }
+      const int fd = open(block.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+      return fd >= 0 && write(fd, "not the game", 12) == 12 ? 0 : 2;
+    });
+    if (squatter.join() != 0) {
+      return 3;
+    }
+    const testing::Ran ran = testing::run_program({QUORLIN_INJECT_PATH, "outv 1"});
+    std::printf("DRILL squatted folder: quorlin-inject exited %d: %s", ran.exit_code,
+                ran.err.c_str());
+    std::fflush(stdout);  // the child ends with _exit
+    std::ifstream kept(block, std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(kept)),
+                               std::istreambuf_iterator<char>());
+    const bool said =
+        ran.err.find("belongs to another user (uid 65534)") != std::string::npos &&
+        ran.err.find("ask that user or the system's administrator") != std::string::npos;
+    return ran.exit_code == 1 && said && contents == "not the game" ? 0 : 4;
   });
-  ASSERT_EQ(squatter.join(), 0);
-  const testing::Ran ran = testing::run_program({QUORLIN_INJECT_PATH, "outv 1"});
-  std::printf("DRILL squatted block: quorlin-inject exited %d: %s", ran.exit_code, ran.err.c_str());
-  EXPECT_EQ(ran.exit_code, 1);
-  EXPECT_THAT(ran.err, ::testing::HasSubstr("belongs to another user (uid 65534)"));
-  std::ifstream block(path, std::ios::binary);
-  std::string contents((std::istreambuf_iterator<char>(block)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(contents, "not the game");
-  unlink(path.c_str());
-  EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+  const int code = drill.join();
+  if (code == 77 || code == 78) {
+    GTEST_SKIP() << (code == 77 ? "needs root, to mount a /dev/shm of its own"
+                                : "the objects live in /run/user, out of reach");
+  }
+  EXPECT_EQ(code, 0) << "3: the squatter could not squat; 4: the tool did not refuse as it should";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kernel/kernel.h"
+#include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "kernel/scoped.h"
@@ -194,7 +195,8 @@ TEST(Mapping, AFullObjectFolderGivesAnErrorBeforeAnythingIsWritten) {
   Child in_a_small_tmpfs([] {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", kObjectDirectory, "tmpfs", 0, "size=256k") != 0) {
+        mount("tmpfs", kSharedMemory, "tmpfs", 0, "size=256k") != 0 ||
+        object_directory().rfind(kSharedMemory, 0) != 0) {
       return 77;  // needs root
     }
     try {
@@ -202,7 +204,7 @@ TEST(Mapping, AFullObjectFolderGivesAnErrorBeforeAnythingIsWritten) {
       return 1;
     } catch (const KernelError& error) {
       const std::string message = error.what();
-      const bool said = message.find("there is no room in /dev/shm") != std::string::npos;
+      const bool said = message.find("there is no room in /dev/shm/quorlin-") != std::string::npos;
       return said && testing::objects_left("a%20big%20block").empty() ? 0 : 2;
     }
   });
@@ -236,20 +238,14 @@ TEST(Mapping, RefusesAnObjectOwnedByAnotherUser) {
   const std::string name = testing::unique_name("squatted");
   const std::string paths[] = {path_of(ObjectKind::kMapping, name),
                                path_of(ObjectKind::kEvent, name)};
-  Child squatter([&] {
-    if (setgid(65534) != 0 || setuid(65534) != 0) {
-      return 1;
-    }
-    for (const std::string& path : paths) {
-      const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-      if (fd < 0 || write(fd, "squatter", 8) != 8) {
-        return 2;
-      }
-      close(fd);
-    }
-    return 0;
-  });
-  ASSERT_EQ(squatter.join(), 0);
+  // Nobody else can reach our folder, so the file is put there for them.
+  for (const std::string& path : paths) {
+    const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "squatter", 8), 8);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    close(fd);
+  }
 
   try {
     k().create_mapping(name, 4096);

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 
 namespace quorlin::testing {
@@ -111,7 +112,7 @@ std::string encoded(const std::string& name) {
 
 std::vector<std::string> objects_left(const std::string& fragment) {
   std::vector<std::string> found;
-  DIR* directory = opendir(kernel::kObjectDirectory);
+  DIR* directory = opendir(kernel::object_directory().c_str());
   if (directory == nullptr) {
     return found;
   }

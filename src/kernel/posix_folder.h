@@ -1,0 +1,18 @@
+#pragma once
+
+// Where the current user's objects live: a folder that only the user can
+// reach, found from the user id alone so that every program finds the same.
+// /run/user/<uid> when it is there, is the user's and has mode 0700;
+// otherwise /dev/shm/quorlin-<uid>, made with mode 0700 when missing. A
+// folder there that is another user's, not a folder, or open to others is
+// refused with a KernelError that says whose it is and what to do.
+
+#include <string>
+
+namespace quorlin::kernel {
+
+inline constexpr const char* kSharedMemory = "/dev/shm";
+
+std::string object_directory();
+
+}  // namespace quorlin::kernel
