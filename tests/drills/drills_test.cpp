@@ -229,7 +229,7 @@ TEST(Drill, AFolderSquattedByAnotherUserIsRefusedAndUntouched) {
   }
   testing::Child drill([] {
     if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", kernel::kSharedMemory, "tmpfs", 0, "mode=1777") != 0) {
       return 77;
     }

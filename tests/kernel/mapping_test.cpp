@@ -194,7 +194,7 @@ TEST(Mapping, RefusesWhatIsNotPlainlyOursAndChangesNothing) {
 TEST(Mapping, AFullObjectFolderGivesAnErrorBeforeAnythingIsWritten) {
   Child in_a_small_tmpfs([] {
     if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", kSharedMemory, "tmpfs", 0, "size=256k") != 0 ||
         object_directory().rfind(kSharedMemory, 0) != 0) {
       return 77;  // needs root
