@@ -65,32 +65,31 @@ TEST(Event, ALiveEventOfAnOlderLayoutIsRefusedWithTheReason) {
   close(ready[1]);
 }
 
-// Ping-pong with three waiting threads in the peer. Each pulse is sent
-// only once one of them sleeps inside its wait, so a waiter is certainly
-// present, and then no pulse may ever be lost. (Without that check a pulse
-// is now and then lost under load: the threads released by the last pulses
-// were all preempted just after waking us, so none was waiting. That is
-// the protocol, not the event.)
+// Ping-pong with three waiting threads in the peer, each of which answers
+// with signal_and_wait, its next wait begun before it sets the result: so
+// every pulse after the first finds a waiter, and none may ever be lost.
+// (A thread's sleep in a futex says nothing: it may sleep on a lock on its
+// way into the wait, and a pulse then finds nobody.)
 TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
   const std::string request = testing::unique_name("stress request");
   const std::string result = testing::unique_name("stress result");
   const ScopedHandle request_event(k(), k().create_event(request, EventMode::kAutoReset).handle);
   const ScopedHandle result_event(k(), k().create_event(result, EventMode::kAutoReset).handle);
   constexpr int kThreads = 3;
-  auto* thread_ids = static_cast<std::atomic<pid_t>*>(
-      mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(thread_ids, MAP_FAILED);
   Child peer([&] {
+    const ScopedHandle in(k(), k().create_event(request, EventMode::kAutoReset).handle);
+    const ScopedHandle out(k(), k().create_event(result, EventMode::kAutoReset).handle);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       // A thread may go unreleased for a long time while the others win,
       // so none gives up; the parent kills the peer when it is done.
-      threads.emplace_back([&, t] {
-        thread_ids[t].store(gettid());
+      threads.emplace_back([&] {
+        bool answered = false;
         for (;;) {
-          if (k().wait(request_event.get(), milliseconds(60'000)) == WaitOutcome::kSignalled) {
-            k().set_event(result_event.get());
-          }
+          const WaitOutcome outcome =
+              answered ? k().signal_and_wait(out.get(), in.get(), milliseconds(60'000))
+                       : k().wait(in.get(), milliseconds(60'000));
+          answered = outcome == WaitOutcome::kSignalled;
         }
       });
     }
@@ -99,22 +98,16 @@ TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
     }
     return 0;
   });
-  const auto a_waiter_sleeps = [&] {
-    for (int t = 0; t < kThreads; ++t) {
-      const pid_t tid = thread_ids[t].load();
-      if (tid != 0 && testing::sleeps_in_futex(peer.pid(), tid)) {
-        return true;
-      }
-    }
-    return false;
-  };
+  // The first answer shows a thread waiting; from then on each answer
+  // leaves one armed.
+  const auto deadline = std::chrono::steady_clock::now() + milliseconds(10'000);
+  do {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no thread of the peer began to wait";
+    k().pulse_event(request_event.get());
+  } while (k().wait(result_event.get(), milliseconds(10)) != WaitOutcome::kSignalled);
   constexpr int kRounds = 20'000;
   int lost = 0;
   for (int round = 0; round < kRounds && lost < 5; ++round) {
-    const auto deadline = std::chrono::steady_clock::now() + milliseconds(5000);
-    while (!a_waiter_sleeps()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no waiter came back";
-    }
     k().pulse_event(request_event.get());
     if (k().wait(result_event.get(), milliseconds(1000)) != WaitOutcome::kSignalled) {
       ++lost;
@@ -122,7 +115,6 @@ TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
   }
   EXPECT_EQ(lost, 0);
   peer.kill_now();
-  munmap(thread_ids, 4096);
 }
 
 }  // namespace

@@ -71,12 +71,18 @@ class StandIn {
     startup.cb = sizeof startup;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process_)) {
+      why_ = "could not start it (error " + std::to_string(GetLastError()) + ")";
       return;
     }
     for (int i = 0; i < 400 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
       Sleep(25);
     }
     ready_ = GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES;
+    DWORD code = 0;
+    if (!ready_ && GetExitCodeProcess(process_.hProcess, &code)) {
+      why_ = code == STILL_ACTIVE ? "it runs but is not ready after 10 s"
+                                  : "it ended with exit " + std::to_string(code);
+    }
   }
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -89,10 +95,12 @@ class StandIn {
     }
   }
   bool ready() const { return ready_; }
+  const std::string& why() const { return why_; }
 
  private:
   PROCESS_INFORMATION process_ = {};
   bool ready_ = false;
+  std::string why_;
 };
 
 TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
@@ -115,13 +123,13 @@ TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
 
 TEST(WinDrill, ALateAnswerDoesNotConfuseTheNextExchange) {
   const StandIn game(L"--delay 400");
-  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.ready()) << game.why();
   expect_late_answer_ignored("Wine, ");
 }
 
 TEST(WinDrill, TheNextExchangeNeverTakesALateAnswerForItsOwn) {
   const StandIn game(L"--delay 700");
-  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.ready()) << game.why();
   expect_next_exchange_gets_its_own("Wine, ");
 }
 
@@ -146,7 +154,7 @@ TEST(WinDrill, EightProgramsAtOnceEachGetTheirOwnReplies) {
   constexpr int kPrograms = 8;
   constexpr int kExchanges = 1000;
   const StandIn game(L"");
-  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.ready()) << game.why();
   const auto start = Clock::now();
   std::vector<HANDLE> programs;
   for (int p = 0; p < kPrograms; ++p) {
@@ -168,7 +176,7 @@ TEST(WinDrill, EightProgramsAtOnceEachGetTheirOwnReplies) {
 
 TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {
   const StandIn game(L"");
-  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.ready()) << game.why();
   for (int i = 0; i < 500; ++i) {
     link::exchange(k(), link::kGameNames, "outv 1");
   }
