@@ -89,11 +89,14 @@ class Kernel {
   virtual WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                                       std::chrono::milliseconds limit) noexcept = 0;
 
-  // Takes the named lock that our own programs share (no game sees it),
-  // waiting at most `limit`; close() gives it back. A holder that dies
-  // gives it back too. Returns a null handle when another holder kept it for
-  // all of `limit`; throws KernelError when the lock cannot be made.
-  virtual Handle take_turn(const std::string& name, std::chrono::milliseconds limit) = 0;
+  // Takes our own programs' turn at the open block `mapping` (a lock that
+  // no game sees: on Windows the named mutex `name`, in our emulation a lock
+  // on the block's own file), waiting at most `limit`; close() gives it back,
+  // and must come before the mapping's. A holder that dies gives it back
+  // too. Returns a null handle when another holder kept it for all of
+  // `limit`; throws KernelError when the lock cannot be made.
+  virtual Handle take_turn(Handle mapping, const std::string& name,
+                           std::chrono::milliseconds limit) = 0;
 
   // A short note of the current user's, kept under `name` after every
   // process has ended, until it is taken: take_note returns it and removes

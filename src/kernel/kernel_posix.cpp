@@ -133,16 +133,21 @@ std::string event_problem(const EventState* state, std::size_t size, const std::
   return {};
 }
 
-// Our programs' turn is a lock on this byte of the turn's file, held for
-// the whole exchange; it vanishes with its holder.
+// Our programs' turn is a lock on this byte of the block's file, held for
+// the whole exchange; it vanishes with its holder. The game never locks it.
 constexpr off_t kTurnLockByte = 3;
 
-bool take_turn_lock(int fd, std::chrono::milliseconds limit) {
+struct flock turn_lock(short type) {
   struct flock lock = {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kTurnLockByte;
   lock.l_len = 1;
+  return lock;
+}
+
+bool take_turn_lock(int fd, std::chrono::milliseconds limit) {
+  struct flock lock = turn_lock(F_WRLCK);
   const auto deadline =
       std::chrono::steady_clock::now() + std::max(limit, std::chrono::milliseconds(0));
   long pause_ns = 20'000;
@@ -258,14 +263,20 @@ class PosixKernel final : public Kernel {
     return wait.finish(limit);
   }
 
-  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
-    const std::string file = object_file_name(ObjectKind::kTurn, name, geteuid());
-    const SharedFile opened = open_shared_file(file, "the lock \"" + name + "\"", 0, [](int) {});
-    if (!take_turn_lock(opened.fd, limit)) {
-      close_shared_file(opened.fd, file);
+  Handle take_turn(Handle mapping, const std::string&, std::chrono::milliseconds limit) override {
+    PosixObject* block = object_of(mapping);
+    if (block == nullptr || block->kind != ObjectKind::kMapping) {
+      throw KernelError("could not take the turn: the shared memory block is not open");
+    }
+    if (!take_turn_lock(block->fd, limit)) {
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+        throw KernelError("could not take the turn at " + object_path(block->file_name) + ": " +
+                          system_reason(errno));
+      }
       return Handle{};
     }
-    return handle_of(new PosixObject(ObjectKind::kTurn, opened.fd, file, 0, nullptr));
+    // The turn lies on the block's own descriptor, which it does not own.
+    return handle_of(new PosixObject(ObjectKind::kTurn, block->fd, block->file_name, 0, nullptr));
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
@@ -313,6 +324,11 @@ class PosixKernel final : public Kernel {
   void close(Handle handle) noexcept override {
     std::unique_ptr<PosixObject> object(object_of(handle));
     if (object == nullptr) {
+      return;
+    }
+    if (object->kind == ObjectKind::kTurn) {
+      struct flock lock = turn_lock(F_UNLCK);
+      fcntl(object->fd, F_OFD_SETLK, &lock);
       return;
     }
     // The places' slots lie in the mapping: give them back before it goes.

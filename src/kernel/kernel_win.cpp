@@ -178,7 +178,7 @@ class WinKernel final : public Kernel {
     return first == WaitOutcome::kTimedOut ? wait_until(native(to_wait), deadline) : first;
   }
 
-  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
+  Handle take_turn(Handle, const std::string& name, std::chrono::milliseconds limit) override {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
       throw KernelError("could not open the lock \"" + name + "\": " + last_reason());

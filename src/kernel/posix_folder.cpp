@@ -1,10 +1,12 @@
 #include "kernel/posix_folder.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include "kernel/kernel.h"
 #include "kernel/system_error.h"
@@ -22,9 +24,37 @@ std::string mode_of(const struct stat& info) {
   return mode;
 }
 
+std::string find_object_directory();
+
+// Found once per process, since every object's path asks for it; a forked
+// child looks again, as it may stand in a mount namespace of its own. The
+// lock is held across a fork, so that the child never inherits it taken.
+std::mutex found_guard;
+std::string found;
+
+void before_fork() { found_guard.lock(); }
+void after_fork_in_parent() { found_guard.unlock(); }
+void after_fork_in_child() {
+  found.clear();
+  found_guard.unlock();
+}
+
 }  // namespace
 
 std::string object_directory() {
+  static const bool watched =
+      pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child) == 0;
+  (void)watched;
+  const std::lock_guard<std::mutex> lock(found_guard);
+  if (found.empty()) {
+    found = find_object_directory();
+  }
+  return found;
+}
+
+namespace {
+
+std::string find_object_directory() {
   const std::string uid = std::to_string(geteuid());
   struct stat info = {};
   const std::string runtime = "/run/user/" + uid;
@@ -65,5 +95,7 @@ std::string object_directory() {
   }
   return folder;
 }
+
+}  // namespace
 
 }  // namespace quorlin::kernel

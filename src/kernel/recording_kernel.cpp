@@ -64,8 +64,9 @@ Handle RecordingKernel::create_mapping(const std::string& name, std::uint32_t si
   return handle;
 }
 
-Handle RecordingKernel::take_turn(const std::string& name, std::chrono::milliseconds limit) {
-  record("take_turn(" + name + ", " + std::to_string(limit.count()) + "ms)");
+Handle RecordingKernel::take_turn(Handle mapping, const std::string& name,
+                                  std::chrono::milliseconds limit) {
+  record("take_turn(" + id(mapping) + ", " + name + ", " + std::to_string(limit.count()) + "ms)");
   if (should_fail("take_turn")) {
     throw KernelError("could not open the lock \"" + name + "\": test failure");
   }

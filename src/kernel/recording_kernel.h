@@ -57,7 +57,8 @@ class RecordingKernel final : public Kernel {
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override;
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override;
-  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override;
+  Handle take_turn(Handle mapping, const std::string& name,
+                   std::chrono::milliseconds limit) override;
   void keep_note(const std::string& name, const std::string& text) override;
   std::optional<std::string> take_note(const std::string& name) override;
   void close(Handle object) noexcept override;

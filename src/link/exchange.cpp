@@ -65,14 +65,15 @@ Waited wait_for(kernel::Kernel& kernel, kernel::Handle event, milliseconds limit
   }
 }
 
-kernel::Handle take_our_turn(kernel::Kernel& kernel, const GameNames& names, milliseconds limit,
-                             const std::atomic<bool>* cancel) {
+kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, const GameNames& names,
+                             milliseconds limit, const std::atomic<bool>* cancel) {
   const auto deadline = std::chrono::steady_clock::now() + turn_limit(limit);
   for (;;) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const kernel::Handle turn = kernel.take_turn(
-        turn_name(names), cancel == nullptr ? std::max(left, milliseconds(0))
-                                            : std::clamp(left, milliseconds(0), kCancelCheck));
+    const kernel::Handle turn =
+        kernel.take_turn(mapping, turn_name(names),
+                         cancel == nullptr ? std::max(left, milliseconds(0))
+                                           : std::clamp(left, milliseconds(0), kCancelCheck));
     if (turn) {
       return turn;
     }
@@ -144,10 +145,10 @@ std::string late_answer_note(const GameNames& names) {
 ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::string_view text,
                         std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
   refuse_zero_byte(text);
-  const ScopedHandle turn(kernel, take_our_turn(kernel, names, limit, cancel));
   bool game_was_there = false;
   const ScopedHandle mapping(
       kernel, kernel.create_mapping(std::string(names.block), kBlockSize, &game_was_there));
+  const ScopedHandle turn(kernel, take_our_turn(kernel, mapping.get(), names, limit, cancel));
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
   const kernel::EventOpening request =
       kernel.create_event(std::string(names.request), EventMode::kAutoReset);

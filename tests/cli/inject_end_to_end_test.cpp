@@ -251,7 +251,7 @@ struct UsageCase {
 
 std::vector<std::string> our_objects_left() {
   std::vector<std::string> left = game_objects_left();
-  for (const std::string& name : testing::objects_left("Quorlin%20turn")) {
+  for (const std::string& name : testing::objects_left("Quorlin%20late")) {
     left.push_back(name);
   }
   return left;

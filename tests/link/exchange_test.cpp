@@ -23,9 +23,9 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 const std::vector<std::string> kAcquire = {
-    "take_turn(Quorlin turn for Creatures Village_mem, 16000ms)",
     "create_mapping(Creatures Village_mem, 1048600)",
-    "map_view(#2)",
+    "take_turn(#1, Quorlin turn for Creatures Village_mem, 16000ms)",
+    "map_view(#1)",
     "create_event(Creatures Village_request, auto)",
     "create_event(Creatures Village_result, auto)",
 };
@@ -115,12 +115,12 @@ TEST_P(ExchangeFailure, ThrowsAfterReleasingWhatItAcquiredInReverseOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExchangeFailure,
-    ::testing::Values(
-        FailureCase{"mapping", "create_mapping", 1, {kAcquire[0], kAcquire[1], "close(#1)"}},
-        FailureCase{"view",
-                    "map_view",
-                    1,
-                    {kAcquire[0], kAcquire[1], kAcquire[2], "close(#2)", "close(#1)"}}),
+    ::testing::Values(FailureCase{"mapping", "create_mapping", 1, {kAcquire[0]}},
+                      FailureCase{
+                          "view",
+                          "map_view",
+                          1,
+                          {kAcquire[0], kAcquire[1], kAcquire[2], "close(#2)", "close(#1)"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Exchange, CommandTooLongIsRefusedBeforeAnyByteAndReleasesAll) {
@@ -158,8 +158,8 @@ TEST(Exchange, TwoCallsShareNoHandle) {
   exchange(kernel, kGameNames, "b");
   const auto& calls = kernel.calls();
   ASSERT_EQ(calls.size(), 28u);
-  EXPECT_EQ(calls[15], "create_mapping(Creatures Village_mem, 1048600)");
-  EXPECT_EQ(calls[16], "map_view(#6)");
+  EXPECT_EQ(calls[14], "create_mapping(Creatures Village_mem, 1048600)");
+  EXPECT_EQ(calls[16], "map_view(#5)");
   EXPECT_EQ(calls.back(), "close(#5)");
 }
 
@@ -188,8 +188,9 @@ TEST(Exchange, AZeroByteInsideIsRefusedWithItsPlaceBeforeAnything) {
 
 TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
   RecordingKernel kernel;
+  const kernel::Handle block = kernel.create_mapping("Creatures Village_mem", kBlockSize);
   const kernel::Handle other =
-      kernel.take_turn(turn_name(kGameNames), std::chrono::milliseconds(0));
+      kernel.take_turn(block, turn_name(kGameNames), std::chrono::milliseconds(0));
   ASSERT_TRUE(other);
   try {
     exchange(kernel, kGameNames, "outv 1");
@@ -197,8 +198,10 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
   } catch (const TurnTaken& error) {
     EXPECT_THAT(error.what(), HasSubstr("another Quorlin program is still waiting for the game"));
   }
-  EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("create_mapping"))));
+  EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("map_view"))))
+      << "it went on to the block without its turn";
   kernel.close(other);
+  kernel.close(block);
   EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == WaitOutcome::kTimedOut);
 }
 
