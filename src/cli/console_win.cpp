@@ -44,8 +44,10 @@ std::wstring wide_of_utf8(const std::string& text) {
 
 const bool kWordsAreBytes = false;
 const bool kSlashQuestionIsHelp = true;
+// A quote that the command itself holds is written \" in cmd.exe.
 const char* const kExamples =
-    "  quorlin-inject outs \"hello\"\n"
+    "  quorlin-inject outs \\\"hello\\\"\n"
+    "  echo outs \"hello\" | quorlin-inject\n"
     "  echo setv va00 6 mulv va00 7 outv va00 | quorlin-inject\n";
 
 void use_binary_streams() {
