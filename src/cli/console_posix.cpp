@@ -74,10 +74,7 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
 std::FILE* open_for_reading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
 bool write_reply(std::string_view game_text, bool as_bytes) {
-  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
-  const bool ends_line = !shown.empty() && shown.back() == '\n';
-  return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() &&
-         (ends_line || std::fputc('\n', stdout) != EOF) && std::fflush(stdout) == 0;
+  return write_reply_to(stdout, game_text, as_bytes);
 }
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {

@@ -87,10 +87,7 @@ bool write_reply(std::string_view game_text, bool as_bytes) {
     DWORD written = 0;
     return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
   }
-  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
-  const bool ends_line = !shown.empty() && shown.back() == '\n';
-  return std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() &&
-         (ends_line || std::fputc('\n', stdout) != EOF) && std::fflush(stdout) == 0;
+  return write_reply_to(stdout, game_text, as_bytes);
 }
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {

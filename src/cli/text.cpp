@@ -93,4 +93,11 @@ std::string utf8_of_game_text(std::string_view game_text) {
   return encode_utf8(characters);
 }
 
+bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes) {
+  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
+  const bool ends_line = !shown.empty() && shown.back() == '\n';
+  return std::fwrite(shown.data(), 1, shown.size(), stream) == shown.size() &&
+         (ends_line || std::fputc('\n', stream) != EOF) && std::fflush(stream) == 0;
+}
+
 }  // namespace quorlin::cli

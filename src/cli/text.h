@@ -3,6 +3,7 @@
 // The text rule of quorlin-inject: what a person types or reads crosses as
 // characters, and the game's text is 8-bit, code n being U+00nn.
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,5 +32,10 @@ std::string game_text_of_input(std::string_view bytes);
 
 // The game's text as UTF-8, for a terminal, a pipe or a file.
 std::string utf8_of_game_text(std::string_view game_text);
+
+// Writes the reply to a stream, as the game's bytes with `as_bytes`, else as
+// UTF-8, with a line feed added when it does not end with one; false, with
+// errno set, on failure.
+bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes);
 
 }  // namespace quorlin::cli
