@@ -79,7 +79,8 @@ class Kernel {
   // Waits until the event is signalled or `limit` has passed on the
   // monotonic clock; never reports a timeout before `limit` has elapsed.
   // A negative limit counts as 0, kForever never runs out. A null or closed
-  // handle, or a handle that is not an event, gives kFailed at once.
+  // handle, or a handle that is not an event, gives kFailed at once; so does
+  // a wait in our emulation while 128 others wait on the same event.
   virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
 
   // Sets `to_set` and waits on `to_wait` as one step: the wait has begun
