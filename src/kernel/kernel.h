@@ -67,6 +67,15 @@ class Kernel {
 
   virtual void unmap_view(View view) noexcept = 0;
 
+  // Throws KernelError when another program cut the object's file short
+  // while it was in use here, which only our emulation allows (a kernel32
+  // object never shrinks). The emulation never lets that crash the process:
+  // from the cut on, the mapping reads as zeros, writes go nowhere, and
+  // every operation on the event fails (a wait within a second). So what
+  // was read or written before a check is only good if the check passes.
+  // `view` is the mapping's view to look at, or empty for an event.
+  virtual void check_intact(Handle object, View view) = 0;
+
   // Opens the named event in its own mode and state, or creates it in `mode`
   // and not signalled. Never throws for a system failure: it reports it.
   virtual EventOpening create_event(const std::string& name, EventMode mode) = 0;

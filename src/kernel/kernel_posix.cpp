@@ -19,6 +19,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/posix_event.h"
+#include "kernel/posix_mapping_guard.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "kernel/system_error.h"
@@ -27,15 +28,22 @@ namespace quorlin::kernel {
 namespace {
 
 struct PosixObject {
-  PosixObject(ObjectKind kind_, int fd_, std::string file_name_, std::size_t size_,
-              EventState* event_)
-      : kind(kind_), fd(fd_), file_name(std::move(file_name_)), size(size_), event(event_) {}
+  PosixObject(ObjectKind kind_, int fd_, std::string file_name_, std::string label_,
+              std::size_t size_, EventState* event_)
+      : kind(kind_),
+        fd(fd_),
+        file_name(std::move(file_name_)),
+        label(std::move(label_)),
+        size(size_),
+        event(event_) {}
 
   ObjectKind kind;
   int fd;
   std::string file_name;
+  std::string label;  // for messages
   std::size_t size;
-  EventState* event;  // mapped for events only
+  EventState* event;                       // mapped for events only
+  const std::atomic<bool>* cut = nullptr;  // the event's mapping was cut short
   // Waiter places of this handle that are not in use, kept for its next
   // waits.
   std::mutex places_guard;
@@ -103,13 +111,24 @@ PosixObject* event_of(Handle handle) {
   return object != nullptr && object->kind == ObjectKind::kEvent ? object : nullptr;
 }
 
+bool cut(const PosixObject& event) { return event.cut != nullptr && event.cut->load(); }
+
 WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
+  WaitOutcome outcome = WaitOutcome::kFailed;
   if (limit.count() <= 0) {
-    return try_wait_event_state(*event.event);
+    outcome = try_wait_event_state(*event.event);
+  } else {
+    const BorrowedPlace place(event);
+    ArmedWait wait(*event.event, place.get(), event.fd, event.cut);
+    outcome = wait.finish(limit);
   }
-  const BorrowedPlace place(event);
-  ArmedWait wait(*event.event, place.get(), event.fd);
-  return wait.finish(limit);
+  return cut(event) ? WaitOutcome::kFailed : outcome;
+}
+
+std::string cut_short(const std::string& label, const std::string& file_name) {
+  return label + " (" + object_path(file_name) +
+         ") was cut short by another program while in use here, so what was passed through it "
+         "is lost; end the program that did it, then try again";
 }
 
 std::string block_label(const std::string& name) {
@@ -183,7 +202,8 @@ class PosixKernel final : public Kernel {
       throw KernelError(label + " (" + object_path(file) +
                         ") is empty; the program that made it is broken, end it");
     }
-    return handle_of(new PosixObject(ObjectKind::kMapping, opened.fd, file, opened.size, nullptr));
+    return handle_of(
+        new PosixObject(ObjectKind::kMapping, opened.fd, file, label, opened.size, nullptr));
   }
 
   View map_view(Handle mapping) override {
@@ -196,12 +216,21 @@ class PosixKernel final : public Kernel {
       throw KernelError("could not map the shared memory block (" + object_path(object->file_name) +
                         "): " + system_reason(errno));
     }
+    guard_mapping(address, object->size);
     return View{static_cast<unsigned char*>(address), object->size};
   }
 
   void unmap_view(View view) noexcept override {
     if (view.address != nullptr) {
+      unguard_mapping(view.address);
       munmap(view.address, view.size);
+    }
+  }
+
+  void check_intact(Handle object, View view) override {
+    const PosixObject* held = object_of(object);
+    if (held != nullptr && (view.address != nullptr ? mapping_cut(view.address) : cut(*held))) {
+      throw KernelError(cut_short(held->label, held->file_name));
     }
   }
 
@@ -221,7 +250,7 @@ class PosixKernel final : public Kernel {
       return false;
     }
     reset_event_state(*object->event);
-    return true;
+    return !cut(*object);
   }
 
   bool set_event(Handle event) noexcept override {
@@ -230,7 +259,7 @@ class PosixKernel final : public Kernel {
       return false;
     }
     set_event_state(*object->event, object->fd);
-    return true;
+    return !cut(*object);
   }
 
   bool pulse_event(Handle event) noexcept override {
@@ -239,7 +268,7 @@ class PosixKernel final : public Kernel {
       return false;
     }
     pulse_event_state(*object->event, object->fd);
-    return true;
+    return !cut(*object);
   }
 
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override {
@@ -255,12 +284,12 @@ class PosixKernel final : public Kernel {
       return WaitOutcome::kFailed;
     }
     const BorrowedPlace place(*waiting);
-    ArmedWait wait(*waiting->event, place.get(), waiting->fd);
+    ArmedWait wait(*waiting->event, place.get(), waiting->fd, waiting->cut);
     if (!wait.armed()) {
       return WaitOutcome::kFailed;
     }
     set_event_state(*setting->event, setting->fd);
-    return wait.finish(limit);
+    return cut(*setting) ? WaitOutcome::kFailed : wait.finish(limit);
   }
 
   Handle take_turn(Handle mapping, const std::string&, std::chrono::milliseconds limit) override {
@@ -276,7 +305,8 @@ class PosixKernel final : public Kernel {
       return Handle{};
     }
     // The turn lies on the block's own descriptor, which it does not own.
-    return handle_of(new PosixObject(ObjectKind::kTurn, block->fd, block->file_name, 0, nullptr));
+    return handle_of(
+        new PosixObject(ObjectKind::kTurn, block->fd, block->file_name, block->label, 0, nullptr));
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
@@ -336,6 +366,7 @@ class PosixKernel final : public Kernel {
       give_back_place(place);
     }
     if (object->event != nullptr) {
+      unguard_mapping(object->event);
       munmap(object->event, kEventFileSize);
     }
     close_shared_file(object->fd, object->file_name);
@@ -358,18 +389,23 @@ class PosixKernel final : public Kernel {
     void* address =
         opened.size >= sizeof(std::uint32_t) * 2 ? map_file(opened.fd, kEventFileSize) : nullptr;
     const int code = errno;
+    const std::atomic<bool>* cut =
+        address != nullptr ? guard_mapping(address, kEventFileSize) : nullptr;
     auto* state = static_cast<EventState*>(address);
     const std::string problem = address == nullptr && opened.size >= sizeof(std::uint32_t) * 2
                                     ? "could not map " + label + ": " + system_reason(code)
                                     : event_problem(state, opened.size, label, object_path(file));
     if (!problem.empty()) {
       if (address != nullptr) {
+        unguard_mapping(address);
         munmap(address, kEventFileSize);
       }
       close_shared_file(opened.fd, file);
       throw KernelError(problem);
     }
-    return handle_of(new PosixObject(ObjectKind::kEvent, opened.fd, file, opened.size, state));
+    auto* object = new PosixObject(ObjectKind::kEvent, opened.fd, file, label, opened.size, state);
+    object->cut = cut;
+    return handle_of(object);
   }
 };
 

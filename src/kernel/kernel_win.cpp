@@ -151,6 +151,9 @@ class WinKernel final : public Kernel {
     }
   }
 
+  // A section never shrinks while it is mapped.
+  void check_intact(Handle, View) override {}
+
   EventOpening create_event(const std::string& name, EventMode mode) override {
     HANDLE event =
         CreateEventA(nullptr, mode == EventMode::kManualReset ? TRUE : FALSE, FALSE, name.c_str());

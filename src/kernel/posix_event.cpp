@@ -32,6 +32,9 @@ constexpr std::uint32_t with_state(std::uint32_t word, std::uint32_t state) {
 }
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+// A peer that shrinks the file wakes nobody; a waiter that may see a cut
+// sleeps no longer than this at a time.
+constexpr std::int64_t kCutCheckNs = 1'000'000'000;
 
 std::int64_t monotonic_ns() {
   timespec now = {};
@@ -258,7 +261,8 @@ void give_back_place(WaiterPlace place) noexcept {
   }
 }
 
-ArmedWait::ArmedWait(EventState& state, WaiterPlace place, int probe) : place_(place) {
+ArmedWait::ArmedWait(EventState& state, WaiterPlace place, int probe, const std::atomic<bool>* cut)
+    : place_(place), cut_(cut) {
   if (place.slot == nullptr) {
     return;
   }
@@ -310,12 +314,18 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
   const std::int64_t deadline = deadline_after(limit);
   std::uint32_t* word = &place_.slot->word;
   for (;;) {
-    if (state_of(U32(*word).load()) == kReleased) {
+    const std::uint32_t seen = U32(*word).load();
+    if (cut_ != nullptr && cut_->load()) {
+      waiting_ = false;
+      return WaitOutcome::kFailed;
+    }
+    if (state_of(seen) == kReleased) {
       leave();
       return WaitOutcome::kSignalled;
     }
     // Checked on every pass, so that stray wakes never stretch the wait.
-    if (monotonic_ns() >= deadline) {
+    const std::int64_t now = monotonic_ns();
+    if (now >= deadline) {
       std::uint32_t waiting = waiting_word_;
       if (U32(*word).compare_exchange_strong(waiting, with_state(waiting, kReserved))) {
         waiting_ = false;
@@ -323,7 +333,9 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
       }
       continue;  // released at the last moment
     }
-    futex_wait_until(word, waiting_word_, deadline);
+    futex_wait_until(
+        word, waiting_word_,
+        cut_ == nullptr || deadline - now <= kCutCheckNs ? deadline : now + kCutCheckNs);
   }
 }
 

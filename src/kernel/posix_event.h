@@ -8,6 +8,7 @@
 // died is told apart from a live one. The layout is documented in
 // docs/posix-objects.md; keep the two in step.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +72,12 @@ void reset_event_state(EventState& state);
 // A wait in two steps: from the constructor on, a set or pulse can release
 // the waiter; finish() then blocks until it is released or the limit has
 // passed, never returning a timeout before the limit. A place without a
-// slot gives kFailed.
+// slot gives kFailed, and so does a wait whose mapping is found `cut` (a
+// peer shrank the file): a waiter looks at the flag at least once a second.
 class ArmedWait {
  public:
-  ArmedWait(EventState& state, WaiterPlace place, int probe);
+  ArmedWait(EventState& state, WaiterPlace place, int probe,
+            const std::atomic<bool>* cut = nullptr);
   ArmedWait(const ArmedWait&) = delete;
   ArmedWait& operator=(const ArmedWait&) = delete;
   ~ArmedWait();
@@ -86,6 +89,7 @@ class ArmedWait {
   void leave();
 
   WaiterPlace place_;
+  const std::atomic<bool>* cut_;
   std::uint32_t waiting_word_ = 0;
   bool waiting_ = false;
   bool released_ = false;

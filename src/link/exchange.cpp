@@ -86,6 +86,14 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
   }
 }
 
+// An operation on an open event failed: says why, at once.
+[[noreturn]] void event_failed(kernel::Kernel& kernel, kernel::Handle event, std::string_view name,
+                               const char* operation) {
+  kernel.check_intact(event, kernel::View{});
+  throw kernel::KernelError("could not " + std::string(operation) + " the event \"" +
+                            std::string(name) + "\"; end the other programs that use it");
+}
+
 std::int64_t now_ms() {
   return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -169,6 +177,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   if (due && game_was_there) {
     outcome.late_notice = let_late_answer_land(kernel, names, view.get(), result_event.get(), *due,
                                                cancel, outcome.interrupted);
+    kernel.check_intact(mapping.get(), view.get());
     if (outcome.interrupted) {
       outcome.outcome = WaitOutcome::kTimedOut;
       return outcome;
@@ -176,12 +185,21 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   }
 
   write_request(view.get(), text);
-  kernel.reset_event(result_event.get());
-  kernel.pulse_event(request_event.get());
+  kernel.check_intact(mapping.get(), view.get());
+  if (!kernel.reset_event(result_event.get())) {
+    event_failed(kernel, result_event.get(), names.result, "reset");
+  }
+  if (!kernel.pulse_event(request_event.get())) {
+    event_failed(kernel, request_event.get(), names.request, "signal");
+  }
   const Waited waited = wait_for(kernel, result_event.get(), limit, cancel);
+  if (waited.outcome == WaitOutcome::kFailed) {
+    event_failed(kernel, result_event.get(), names.result, "wait on");
+  }
   outcome.outcome = waited.outcome;
   outcome.interrupted = waited.interrupted;
   outcome.reply = read_reply(view.get());
+  kernel.check_intact(mapping.get(), view.get());
   if (!outcome.answered() && game_was_there) {
     kernel.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
   }

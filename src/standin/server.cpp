@@ -159,6 +159,8 @@ void Server::serve(const std::atomic<bool>& stop, kernel::Handle armed) {
       return;
     }
     if (outcome == WaitOutcome::kFailed) {
+      kernel_.check_intact(request_.get(), kernel::View{});
+      kernel_.check_intact(result_.get(), kernel::View{});
       throw kernel::KernelError("could not wait on the request event");
     }
     to_set = outcome == WaitOutcome::kSignalled && answer() ? result_.get() : kernel::Handle{};

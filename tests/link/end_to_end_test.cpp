@@ -2,11 +2,14 @@
 // plays the game's side with the same kernel.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "kernel/kernel.h"
+#include "kernel/posix_names.h"
+#include "kernel/posix_shared_file.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
 #include "link/exchange.h"
@@ -79,6 +82,37 @@ TEST(EndToEnd, BoundsHoldForABlockTheGameMadeSmaller) {
   EXPECT_EQ(fits.reply, std::string(39, 'y'));
   EXPECT_TRUE(k.take_note(late_answer_note(names.view())))
       << "a game was there and did not answer, so its answer may still come";
+}
+
+// A broken game side that shrinks the block before it answers: the
+// exchange says so instead of dying of SIGBUS or passing on zeros.
+TEST(EndToEnd, ABlockCutShortBeforeTheReplyIsAnError) {
+  const Names names;
+  testing::Child responder([&] {
+    kernel::Kernel& k = kernel::system_kernel();
+    const ScopedHandle mapping(k, k.create_mapping(names.block, kBlockSize));
+    const ScopedHandle request(k, k.create_event(names.request, EventMode::kAutoReset).handle);
+    const ScopedHandle result(k, k.create_event(names.result, EventMode::kAutoReset).handle);
+    if (k.wait(request.get(), milliseconds(10'000)) != WaitOutcome::kSignalled) {
+      return 1;
+    }
+    const std::string path = kernel::object_path(
+        kernel::object_file_name(kernel::ObjectKind::kMapping, names.block, geteuid()));
+    if (truncate(path.c_str(), 0) != 0) {
+      return 2;
+    }
+    k.set_event(result.get());
+    return 0;
+  });
+  ASSERT_TRUE(responder.wait_until_blocked(milliseconds(5000)));
+  try {
+    exchange(kernel::system_kernel(), names.view(), "outv 1");
+    ADD_FAILURE() << "the reply of a cut block was taken";
+  } catch (const kernel::KernelError& error) {
+    EXPECT_NE(std::string(error.what()).find("was cut short by another program"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(responder.join(), 0);
 }
 
 }  // namespace
