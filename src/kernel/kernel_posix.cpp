@@ -19,6 +19,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/posix_event.h"
+#include "kernel/posix_folder.h"
 #include "kernel/posix_mapping_guard.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
@@ -48,6 +49,12 @@ struct PosixObject {
   // waits.
   std::mutex places_guard;
   std::vector<WaiterPlace> places;
+  // The first place locks its slot through `fd` itself, which saves a
+  // descriptor of its own for a handle that only ever has one waiter.
+  std::atomic<bool> fd_lent{false};
+  std::atomic<int> lent_slot{-1};
+
+  Probe probe() const { return Probe{fd, &lent_slot}; }
 };
 
 // A second open file description of the object's own file: its locks are
@@ -78,20 +85,32 @@ class BorrowedPlace {
         return;
       }
     }
-    place_ = reserve_place(*object.event, open_lock_fd(object), object.fd);
+    bool lent = false;
+    if (object.fd_lent.compare_exchange_strong(lent, true)) {
+      place_ = reserve_place(*object.event, object.fd, &object.lent_slot, object.probe());
+    } else {
+      place_ = reserve_place(*object.event, open_lock_fd(object), nullptr, object.probe());
+    }
   }
   BorrowedPlace(const BorrowedPlace&) = delete;
   BorrowedPlace& operator=(const BorrowedPlace&) = delete;
   ~BorrowedPlace() {
     if (place_.slot == nullptr) {
-      give_back_place(place_);
+      give_back(object_, place_);
       return;
     }
     try {
       const std::lock_guard<std::mutex> lock(object_.places_guard);
       object_.places.push_back(place_);
     } catch (...) {
-      give_back_place(place_);
+      give_back(object_, place_);
+    }
+  }
+
+  static void give_back(PosixObject& object, WaiterPlace place) noexcept {
+    give_back_place(place, &object.lent_slot);
+    if (place.lent) {
+      object.fd_lent.store(false);
     }
   }
 
@@ -119,7 +138,7 @@ WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
     outcome = try_wait_event_state(*event.event);
   } else {
     const BorrowedPlace place(event);
-    ArmedWait wait(*event.event, place.get(), event.fd, event.cut);
+    ArmedWait wait(*event.event, place.get(), event.probe(), event.cut);
     outcome = wait.finish(limit);
   }
   return cut(event) ? WaitOutcome::kFailed : outcome;
@@ -191,7 +210,7 @@ class PosixKernel final : public Kernel {
  public:
   Handle create_mapping(const std::string& name, std::uint32_t size,
                         bool* existed = nullptr) override {
-    const std::string file = object_file_name(ObjectKind::kMapping, name, geteuid());
+    const std::string file = object_file_name(ObjectKind::kMapping, name, object_owner());
     const std::string label = block_label(name);
     const SharedFile opened = open_shared_file(file, label, size, [](int) {});
     if (existed != nullptr) {
@@ -258,7 +277,7 @@ class PosixKernel final : public Kernel {
     if (object == nullptr) {
       return false;
     }
-    set_event_state(*object->event, object->fd);
+    set_event_state(*object->event, object->probe());
     return !cut(*object);
   }
 
@@ -267,7 +286,7 @@ class PosixKernel final : public Kernel {
     if (object == nullptr) {
       return false;
     }
-    pulse_event_state(*object->event, object->fd);
+    pulse_event_state(*object->event, object->probe());
     return !cut(*object);
   }
 
@@ -284,11 +303,11 @@ class PosixKernel final : public Kernel {
       return WaitOutcome::kFailed;
     }
     const BorrowedPlace place(*waiting);
-    ArmedWait wait(*waiting->event, place.get(), waiting->fd, waiting->cut);
+    ArmedWait wait(*waiting->event, place.get(), waiting->probe(), waiting->cut);
     if (!wait.armed()) {
       return WaitOutcome::kFailed;
     }
-    set_event_state(*setting->event, setting->fd);
+    set_event_state(*setting->event, setting->probe());
     return cut(*setting) ? WaitOutcome::kFailed : wait.finish(limit);
   }
 
@@ -310,13 +329,13 @@ class PosixKernel final : public Kernel {
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
-    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, geteuid()));
+    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, object_owner()));
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       throw KernelError("could not keep the note " + path + ": " + system_reason(errno));
     }
     struct stat info = {};
-    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner();
     const bool written = ours && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 &&
                          write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const int code = errno;
@@ -331,7 +350,7 @@ class PosixKernel final : public Kernel {
 
   // A note that is not a file of ours is no note of ours: nothing is taken.
   std::optional<std::string> take_note(const std::string& name) override {
-    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, geteuid()));
+    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, object_owner()));
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) {
@@ -341,7 +360,7 @@ class PosixKernel final : public Kernel {
     }
     struct stat info = {};
     std::optional<std::string> text;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner()) {
       char buffer[256];
       const ssize_t got = read(fd, buffer, sizeof buffer);
       text = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
@@ -363,7 +382,7 @@ class PosixKernel final : public Kernel {
     }
     // The places' slots lie in the mapping: give them back before it goes.
     for (const WaiterPlace place : object->places) {
-      give_back_place(place);
+      BorrowedPlace::give_back(*object, place);
     }
     if (object->event != nullptr) {
       unguard_mapping(object->event);
@@ -374,7 +393,7 @@ class PosixKernel final : public Kernel {
 
  private:
   static Handle open_event(const std::string& name, EventMode mode) {
-    const std::string file = object_file_name(ObjectKind::kEvent, name, geteuid());
+    const std::string file = object_file_name(ObjectKind::kEvent, name, object_owner());
     const std::string label = event_label(name);
     const SharedFile opened = open_shared_file(file, label, kEventFileSize, [&](int fd) {
       void* address = map_file(fd, kEventFileSize);

@@ -86,9 +86,13 @@ std::size_t index_of(const EventState& state, const WaiterSlot* slot) {
 // an unheld byte under a waiting slot means its owner died. When the check
 // itself fails, the owner counts as alive: a lost pulse is worse than a slot
 // kept a little longer.
-bool owner_alive(const EventState& state, const WaiterSlot& slot, int probe) {
-  struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
-  return probe < 0 || fcntl(probe, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+bool owner_alive(const EventState& state, const WaiterSlot& slot, Probe probe) {
+  const std::size_t index = index_of(state, &slot);
+  if (probe.lent_slot != nullptr && probe.lent_slot->load() == static_cast<int>(index)) {
+    return true;  // our own, and we live
+  }
+  struct flock lock = slot_lock(index, F_WRLCK);
+  return probe.fd < 0 || fcntl(probe.fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
 WaiterSlot* first_waiting(EventState& state, std::uint32_t& word) {
@@ -125,7 +129,7 @@ bool release(WaiterSlot& slot, std::uint32_t waiting) {
 // Releases the live waiter that came first, if any waits now. A waiter that
 // sleeps is woken, and so certainly alive; one that was not asleep yet is
 // asked whether it lives, and if it died its release is taken back.
-bool release_one(EventState& state, int probe) {
+bool release_one(EventState& state, Probe probe) {
   for (;;) {
     std::uint32_t word = 0;
     WaiterSlot* slot = first_waiting(state, word);
@@ -161,7 +165,7 @@ bool take_signal(EventState& state) {
 }
 
 // Gives back the slots whose owners died, so that deaths never use them up.
-void reclaim_dead(EventState& state, int probe) {
+void reclaim_dead(EventState& state, Probe probe) {
   for (WaiterSlot& slot : state.slots) {
     std::uint32_t word = U32(slot.word).load();
     const std::uint32_t held = state_of(word);
@@ -171,7 +175,7 @@ void reclaim_dead(EventState& state, int probe) {
   }
 }
 
-WaiterSlot* claim_slot(EventState& state, int own_lock) {
+WaiterSlot* claim_slot(EventState& state, int lock_fd, std::atomic<int>* lent_slot) {
   for (WaiterSlot& slot : state.slots) {
     std::uint32_t word = U32(slot.word).load();
     if (state_of(word) != kFree) {
@@ -184,9 +188,12 @@ WaiterSlot* claim_slot(EventState& state, int own_lock) {
       continue;
     }
     struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
-    if (fcntl(own_lock, F_OFD_SETLK, &lock) != 0) {
+    if (fcntl(lock_fd, F_OFD_SETLK, &lock) != 0) {
       U32(slot.word).store(with_state(claimed, kFree));
       continue;
+    }
+    if (lent_slot != nullptr) {
+      lent_slot->store(static_cast<int>(index_of(state, &slot)));
     }
     U32(slot.word).store(with_state(claimed, kReserved));
     return &slot;
@@ -207,7 +214,7 @@ bool is_event_state(const EventState& state) {
   return state.magic == kEventMagic && state.version == kEventVersion && state.manual_reset <= 1;
 }
 
-void set_event_state(EventState& state, int probe) {
+void set_event_state(EventState& state, Probe probe) {
   if (manual(state)) {
     U32(state.signalled).store(1);
     release_all(state);
@@ -227,7 +234,7 @@ void set_event_state(EventState& state, int probe) {
   }
 }
 
-void pulse_event_state(EventState& state, int probe) {
+void pulse_event_state(EventState& state, Probe probe) {
   U32(state.signalled).store(0);
   if (manual(state)) {
     release_all(state);
@@ -238,30 +245,41 @@ void pulse_event_state(EventState& state, int probe) {
 
 void reset_event_state(EventState& state) { U32(state.signalled).store(0); }
 
-WaiterPlace reserve_place(EventState& state, int own_lock, int probe) {
-  if (own_lock < 0) {
+WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot,
+                          Probe probe) {
+  if (lock_fd < 0) {
     return WaiterPlace{};
   }
-  WaiterSlot* slot = claim_slot(state, own_lock);
+  WaiterSlot* slot = claim_slot(state, lock_fd, lent_slot);
   if (slot == nullptr) {
     reclaim_dead(state, probe);
-    slot = claim_slot(state, own_lock);
+    slot = claim_slot(state, lock_fd, lent_slot);
   }
-  return WaiterPlace{own_lock, slot};
+  return WaiterPlace{lock_fd, lent_slot != nullptr, slot};
 }
 
-void give_back_place(WaiterPlace place) noexcept {
-  if (place.slot != nullptr) {
-    const std::uint32_t reserved = U32(place.slot->word).load();
-    close(place.own_lock);  // drops the slot's lock before the slot is free
-    std::uint32_t expected = reserved;
-    U32(place.slot->word).compare_exchange_strong(expected, with_state(reserved, kFree));
-  } else if (place.own_lock >= 0) {
-    close(place.own_lock);
+void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept {
+  if (place.slot == nullptr) {
+    if (!place.lent && place.lock_fd >= 0) {
+      close(place.lock_fd);
+    }
+    return;
+  }
+  const std::uint32_t reserved = U32(place.slot->word).load();
+  // An own descriptor's lock goes before the slot is free. A lent one's
+  // stays until the handle closes it, which saves a call: a claimer that
+  // finds the slot free but locked only passes it by.
+  if (!place.lent) {
+    close(place.lock_fd);
+  }
+  std::uint32_t expected = reserved;
+  U32(place.slot->word).compare_exchange_strong(expected, with_state(reserved, kFree));
+  if (place.lent && lent_slot != nullptr) {
+    lent_slot->store(-1);
   }
 }
 
-ArmedWait::ArmedWait(EventState& state, WaiterPlace place, int probe, const std::atomic<bool>* cut)
+ArmedWait::ArmedWait(EventState& state, WaiterPlace place, Probe probe, const std::atomic<bool>* cut)
     : place_(place), cut_(cut) {
   if (place.slot == nullptr) {
     return;

@@ -43,30 +43,43 @@ inline constexpr std::size_t kEventFileSize = 4096;
 static_assert(offsetof(EventState, slots) == 64);
 static_assert(sizeof(EventState) <= kEventFileSize);
 
+// How a handle asks whether a slot's owner lives: through its own
+// descriptor `fd`, whose own locks it cannot see, so it is also told the
+// slot it locked through that descriptor, if any (`lent_slot`, or -1).
+struct Probe {
+  int fd = -1;
+  const std::atomic<int>* lent_slot = nullptr;
+};
+
 // A waiter's place in an event: a slot of the event's file, reserved for as
-// long as the place is kept, whose byte is locked through `own_lock`, a
-// descriptor of the event's file of the place's own (its own open file
-// description), so that every other description sees the lock. A place is
-// kept between waits, so that a thread that waits again and again takes no
-// lock each time.
+// long as the place is kept, whose byte is locked through `lock_fd`, so
+// that every other open file description sees the lock. The descriptor is
+// the place's own, or, for one place of each handle, the handle's (`lent`);
+// the handle's probe then knows that slot as its own. A place is kept
+// between waits, so that a thread that waits again and again takes no lock
+// each time.
 struct WaiterPlace {
-  int own_lock = -1;
+  int lock_fd = -1;
+  bool lent = false;
   WaiterSlot* slot = nullptr;
 };
 
-// Reserves a free slot for a place on `own_lock`; a place without a slot
-// when none is free. `probe` is the handle's own descriptor, through which
-// the slots of waiters that died are found.
-WaiterPlace reserve_place(EventState& state, int own_lock, int probe);
-// Gives the slot back and closes the place's descriptor.
-void give_back_place(WaiterPlace place) noexcept;
+// Reserves a free slot for a place on `lock_fd`; a place without a slot
+// when none is free. `lent_slot`, for a descriptor lent by the handle, is
+// told the slot before anyone may judge its owner. Through `probe` the
+// slots of waiters that died are found.
+WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot,
+                          Probe probe);
+// Gives the slot back, and closes the place's descriptor unless it was
+// lent; a lent descriptor keeps the slot's lock until the handle closes it.
+void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept;
 
 void initialise_event(EventState& state, EventMode mode);
 bool is_event_state(const EventState& state);
 
 // `probe` as above: a setter asks through it whether a waiter still lives.
-void set_event_state(EventState& state, int probe);
-void pulse_event_state(EventState& state, int probe);
+void set_event_state(EventState& state, Probe probe);
+void pulse_event_state(EventState& state, Probe probe);
 void reset_event_state(EventState& state);
 
 // A wait in two steps: from the constructor on, a set or pulse can release
@@ -76,7 +89,7 @@ void reset_event_state(EventState& state);
 // peer shrank the file): a waiter looks at the flag at least once a second.
 class ArmedWait {
  public:
-  ArmedWait(EventState& state, WaiterPlace place, int probe,
+  ArmedWait(EventState& state, WaiterPlace place, Probe probe,
             const std::atomic<bool>* cut = nullptr);
   ArmedWait(const ArmedWait&) = delete;
   ArmedWait& operator=(const ArmedWait&) = delete;

@@ -31,6 +31,7 @@ std::string find_object_directory();
 // lock is held across a fork, so that the child never inherits it taken.
 std::mutex found_guard;
 std::string found;
+uid_t found_for = 0;
 
 void before_fork() { found_guard.lock(); }
 void after_fork_in_parent() { found_guard.unlock(); }
@@ -47,9 +48,16 @@ std::string object_directory() {
   (void)watched;
   const std::lock_guard<std::mutex> lock(found_guard);
   if (found.empty()) {
+    found_for = geteuid();
     found = find_object_directory();
   }
   return found;
+}
+
+unsigned object_owner() {
+  object_directory();
+  const std::lock_guard<std::mutex> lock(found_guard);
+  return found_for;
 }
 
 namespace {

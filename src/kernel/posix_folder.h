@@ -15,4 +15,8 @@ inline constexpr const char* kSharedMemory = "/dev/shm";
 
 std::string object_directory();
 
+// The user the folder was found for, whose alone the objects must be: the
+// effective user id when the process first asked for the folder.
+unsigned object_owner();
+
 }  // namespace quorlin::kernel

@@ -74,7 +74,7 @@ void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }
 
 [[noreturn]] void refuse_foreign(const std::string& label, const std::string& path, uid_t owner) {
   throw KernelError(label + " (" + path + ") belongs to another user (uid " +
-                    std::to_string(owner) + "), not to you (uid " + std::to_string(geteuid()) +
+                    std::to_string(owner) + "), not to you (uid " + std::to_string(object_owner()) +
                     "), so it is not used; end that user's program or remove the file");
 }
 
@@ -82,7 +82,7 @@ void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }
 // used: anything else lets another user in, or lets a fresh start write
 // over a file that is not the object.
 void check_ours(const struct stat& info, const std::string& label, const std::string& path) {
-  if (info.st_uid != geteuid()) {
+  if (info.st_uid != object_owner()) {
     refuse_foreign(label, path, info.st_uid);
   }
   if (!S_ISREG(info.st_mode)) {
@@ -110,7 +110,7 @@ void check_ours(const struct stat& info, const std::string& label, const std::st
   }
   struct stat info = {};
   if ((code == EACCES || code == EPERM) && lstat(path.c_str(), &info) == 0 &&
-      info.st_uid != geteuid()) {
+      info.st_uid != object_owner()) {
     refuse_foreign(label, path, info.st_uid);
   }
   fail("could not open", label, path, code);
