@@ -335,7 +335,8 @@ class PosixKernel final : public Kernel {
       throw KernelError("could not keep the note " + path + ": " + system_reason(errno));
     }
     struct stat info = {};
-    const bool ours = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner();
+    const bool ours =
+        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner();
     const bool written = ours && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 &&
                          write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const int code = errno;

@@ -279,7 +279,8 @@ void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept {
   }
 }
 
-ArmedWait::ArmedWait(EventState& state, WaiterPlace place, Probe probe, const std::atomic<bool>* cut)
+ArmedWait::ArmedWait(EventState& state, WaiterPlace place, Probe probe,
+                     const std::atomic<bool>* cut)
     : place_(place), cut_(cut) {
   if (place.slot == nullptr) {
     return;

@@ -68,8 +68,7 @@ struct WaiterPlace {
 // when none is free. `lent_slot`, for a descriptor lent by the handle, is
 // told the slot before anyone may judge its owner. Through `probe` the
 // slots of waiters that died are found.
-WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot,
-                          Probe probe);
+WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot, Probe probe);
 // Gives the slot back, and closes the place's descriptor unless it was
 // lent; a lent descriptor keeps the slot's lock until the handle closes it.
 void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept;
