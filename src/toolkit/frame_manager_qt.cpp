@@ -30,22 +30,6 @@ std::string eight_bit_of(const QTextDocument& document) {
                                           static_cast<std::size_t>(text.size())));
 }
 
-// Breaking a very long line at word boundaries takes Qt quadratic time
-// (a 64 KiB line: 0.9 s, 1 MiB: minutes); breaking anywhere is linear.
-constexpr std::size_t kLongLine = 4096;
-
-bool has_long_line(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end - start > kLongLine) {
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
 QString native_of(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -219,6 +203,8 @@ void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
     dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
   } else {
     auto* editor = qobject_cast<QPlainTextEdit*>(found->second);
+    // Qt breaks a long line at word boundaries in quadratic time (a 64 KiB
+    // line: 0.9 s, 1 MiB: minutes); anywhere, in linear time.
     editor->setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor->setPlainText(native_of(text));

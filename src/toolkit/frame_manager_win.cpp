@@ -20,9 +20,12 @@ constexpr int kSpacing = 6;
 constexpr int kButtonHeight = 28;
 constexpr int kFirstControlId = 100;
 
+// Code n is the character U+00nn.
 std::wstring wide(std::string_view text) {
-  const std::u16string native = from_eight_bit(text);
-  return std::wstring(native.begin(), native.end());
+  std::wstring native(text.size(), L'\0');
+  std::transform(text.begin(), text.end(), native.begin(),
+                 [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
+  return native;
 }
 
 std::string eight_bit(const std::wstring& text) {
@@ -82,14 +85,29 @@ DWORD CALLBACK stream_in(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* giv
   return 0;
 }
 
+// Word wrap costs the rich edit most on long lines, and on many lines: a
+// 1 MiB text of 80-character lines takes it seconds to wrap, and none to
+// show unwrapped.
+constexpr std::size_t kLargestWrapped = 64 * 1024;
+// Emptying a rich edit costs it more with every line it holds (seconds for
+// ten thousand), far more than a new control does.
+constexpr LRESULT kMostLinesToEmpty = 1000;
+
 // Streamed in as plain UTF-16 text, so a reply that starts with {\rtf is
-// shown as the characters it is, never read as RTF.
-void stream_plain_text(HWND control, const std::wstring& text) {
-  StreamSource source{text.data(), text.size() * sizeof(wchar_t)};
+// shown as the characters it is, never read as RTF. Nothing is drawn until
+// the whole text is in.
+void stream_plain_text(HWND control, std::string_view text) {
+  const std::wstring native = wide(text);
+  const bool wrap = !has_long_line(text) && text.size() <= kLargestWrapped;
+  SendMessageW(control, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
+  SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+  StreamSource source{native.data(), native.size() * sizeof(wchar_t)};
   EDITSTREAM stream = {};
   stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
   stream.pfnCallback = stream_in;
   SendMessageW(control, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+  SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(control, nullptr, TRUE);
 }
 
 std::string system_text(DWORD code) {
@@ -301,6 +319,40 @@ HWND create_child(Window& window, const wchar_t* control_class, const wchar_t* t
   return control;
 }
 
+HWND make_rich_edit(Window& window, int id) {
+  HWND control = create_child(
+      window, MSFTEDIT_CLASS, L"",
+      WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, id);
+  SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+  SendMessageW(control, EM_EXLIMITTEXT, 0, kTextLimit);
+  // Each reply replaces the last; there is nothing to undo.
+  SendMessageW(control, EM_SETUNDOLIMIT, 0, 0);
+  return control;
+}
+
+// An empty rich edit in the place of `old`, which it destroys: the same
+// place in the tab order, size, font, state and focus.
+HWND renew_rich_edit(Window& window, HWND old) {
+  HWND fresh = make_rich_edit(window, GetDlgCtrlID(old));
+  RECT area = {};
+  GetWindowRect(old, &area);
+  MapWindowPoints(HWND_DESKTOP, window.handle, reinterpret_cast<POINT*>(&area), 2);
+  SetWindowPos(fresh, old, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOACTIVATE);
+  SendMessageW(fresh, WM_SETFONT, static_cast<WPARAM>(SendMessageW(old, WM_GETFONT, 0, 0)), FALSE);
+  EnableWindow(fresh, IsWindowEnabled(old));
+  const bool focused = GetFocus() == old;
+  for (auto& [sheet, control] : window.controls) {
+    control = control == old ? fresh : control;
+  }
+  window.focus_target = window.focus_target == old ? fresh : window.focus_target;
+  DestroyWindow(old);
+  if (focused) {
+    SetFocus(fresh);
+  }
+  return fresh;
+}
+
 HWND make_control(Window& window, Sheet& sheet) {
   const int id = window.next_id++;
   if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
@@ -309,18 +361,14 @@ HWND make_control(Window& window, Sheet& sheet) {
                         WS_TABSTOP | BS_PUSHBUTTON, id);
   }
   if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
-    HWND control = create_child(
-        window, MSFTEDIT_CLASS, L"",
-        WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, id);
-    SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    SendMessageW(control, EM_EXLIMITTEXT, 0, kTextLimit);
-    stream_plain_text(control, wide(rich->stored_text()));
+    HWND control = make_rich_edit(window, id);
+    stream_plain_text(control, rich->stored_text());
     return control;
   }
   if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
     HWND control = create_child(window, L"EDIT", L"",
-                                WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE |
-                                    ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                                WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
                                 id);
     SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
     SetWindowTextW(control, with_crlf(wide(plain->stored_text())).c_str());
@@ -522,7 +570,11 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
   if (control == nullptr) {
     dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
   } else if (dynamic_cast<RichTextEditor*>(&gadget) != nullptr) {
-    stream_plain_text(control, wide(text));
+    Window& window = *windows_.at(gadget.frame());
+    if (SendMessageW(control, EM_GETLINECOUNT, 0, 0) > kMostLinesToEmpty) {
+      control = renew_rich_edit(window, control);
+    }
+    stream_plain_text(control, text);
   } else {
     SetWindowTextW(control, with_crlf(wide(text)).c_str());
   }

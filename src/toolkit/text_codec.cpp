@@ -1,5 +1,6 @@
 #include "toolkit/text_codec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quorlin::toolkit {
@@ -51,6 +52,18 @@ std::u16string from_eight_bit(std::string_view text) {
     result[k] = static_cast<char16_t>(static_cast<unsigned char>(text[k]));
   }
   return result;
+}
+
+bool has_long_line(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end - start > kLongLine) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace quorlin::toolkit

@@ -20,4 +20,12 @@ std::string to_eight_bit(std::u16string_view text);
 
 std::u16string from_eight_bit(std::string_view text);
 
+// Breaking a very long line at word boundaries costs the text controls of
+// both back ends far more than breaking it anywhere, or not at all: a
+// reply with a line longer than this is shown without word wrap.
+inline constexpr std::size_t kLongLine = 4096;
+
+// Whether a line of `text` (lines end at LF) is longer than kLongLine.
+bool has_long_line(std::string_view text);
+
 }  // namespace quorlin::toolkit

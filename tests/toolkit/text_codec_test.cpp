@@ -44,5 +44,25 @@ TEST(TextCodec, ACharacterAbove255IsRefusedByNameAndPlace) {
   }
 }
 
+// Where the panes stop wrapping: a line over the limit, wherever it lies.
+TEST(TextCodec, ALongLineIsFoundWhereverItLies) {
+  const std::string longest(kLongLine, 'x');
+  const struct {
+    std::string text;
+    bool long_line;
+  } cases[] = {
+      {"", false},
+      {longest, false},
+      {longest + "\n" + longest + "\n", false},
+      {longest + "x", true},
+      {"short\n" + longest + "x", true},
+      {"short\n" + longest + "x\nshort", true},
+      {std::string(100'000, '\n'), false},
+  };
+  for (const auto& one : cases) {
+    EXPECT_EQ(has_long_line(one.text), one.long_line) << one.text.size() << " characters";
+  }
+}
+
 }  // namespace
 }  // namespace quorlin::toolkit

@@ -31,3 +31,8 @@ target_compile_definitions(quorlin_drill_win_tests PRIVATE
 add_dependencies(quorlin_drill_win_tests quorlin-standin)
 add_test(NAME quorlin_drill_win_tests COMMAND quorlin_drill_win_tests)
 set_tests_properties(quorlin_drill_win_tests PROPERTIES RESOURCE_LOCK game_names TIMEOUT 600)
+
+# Built with the Windows programs so that it cannot rot; run only by make bench.
+add_executable(pane_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/pane_bench_win.cpp)
+target_include_directories(pane_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(pane_bench_win PRIVATE quorlin_app quorlin_toolkit_native)

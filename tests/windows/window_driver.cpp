@@ -13,6 +13,7 @@
 #include <richedit.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -122,6 +123,103 @@ void press_ctrl_enter(HWND window) {
 }
 
 const wchar_t* const kTitle = L"Quorlin for Creatures Adventures";
+
+// The rich edit ends its lines with CR; the reply's end with LF.
+std::wstring with_line_feeds(const std::wstring& text) {
+  std::wstring result;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == L'\r') {
+      result += L'\n';
+      if (k + 1 < text.size() && text[k + 1] == L'\n') {
+        ++k;
+      }
+    } else {
+      result += text[k];
+    }
+  }
+  return result;
+}
+
+HWND reply_pane(HWND window) { return FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr); }
+
+// The reply pane once it shows `expected`; the pane may be a new control.
+bool shows(HWND window, const std::wstring& expected, DWORD limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  do {
+    HWND pane = reply_pane(window);
+    if (pane != nullptr && with_line_feeds(text_of(pane)) == expected) {
+      return true;
+    }
+    Sleep(50);
+  } while (GetTickCount64() < deadline);
+  return false;
+}
+
+LRESULT lines_shown(HWND window) { return SendMessageW(reply_pane(window), EM_GETLINECOUNT, 0, 0); }
+
+// A long command comes in as a player's paste: WM_SETTEXT of a megabyte
+// from another process ends the window under Wine.
+void paste(HWND input, const std::wstring& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+  GlobalUnlock(memory);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+  SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  SendMessageW(input, WM_PASTE, 0, 0);
+}
+
+// The longest command the game's block takes, 1,048,575 characters, goes
+// through the window and its 1 MiB reply is shown exactly, in one line or
+// in many; one character more is refused. A short reply wraps again.
+void check_big_replies(HWND window, HWND input, HWND inject, HWND about) {
+  RECT before = {};
+  GetWindowRect(reply_pane(window), &before);
+  const std::wstring longest(1'048'575 - 7, L'y');
+  paste(input, L"outs \"" + longest + L"\"");
+  click(inject);
+  const bool longest_shown = shows(window, longest, 30'000);
+  check(longest_shown && lines_shown(window) == 1,
+        "a 1,048,575-character command is sent; its 1,048,568-character reply shows in one line "
+        "(shown: " +
+            std::to_string(text_of(reply_pane(window)).size()) + " characters in " +
+            std::to_string(lines_shown(window)) + " lines; the editor holds " +
+            std::to_string(text_of(input).size()) + ")");
+  std::wstring lines;
+  while (lines.size() + 81 < 1'048'568) {
+    lines += std::wstring(80, static_cast<wchar_t>(L'a' + lines.size() % 26)) + L"\n";
+  }
+  paste(input, L"outs \"" + lines + L"\"");
+  click(inject);
+  check(shows(window, lines, 30'000),
+        "a reply of " + std::to_string(lines.size() / 81) + " lines of 80 shows exactly");
+  RECT after = {};
+  GetWindowRect(reply_pane(window), &after);
+  check(EqualRect(&before, &after) && GetWindow(about, GW_HWNDNEXT) == reply_pane(window),
+        "the reply pane keeps its place, and its place in the tab order");
+  const std::wstring shown_before = with_line_feeds(text_of(reply_pane(window)));
+  paste(input, L"outs \"" + longest + L"y\"");
+  click(inject);
+  const std::wstring refusal = answer_notice(kTitle, nullptr, nullptr, 30'000);
+  check(refusal.find(L"1,048,576 characters long") != std::wstring::npos &&
+            refusal.find(L"at most 1,048,575") != std::wstring::npos,
+        "a 1,048,576-character command is refused (" + narrow(refusal.substr(0, 60)) + ")");
+  check(with_line_feeds(text_of(reply_pane(window))) == shown_before,
+        "the refused command leaves the reply pane as it was");
+  std::wstring words;
+  for (int k = 0; k < 100; ++k) {
+    words += L"word ";
+  }
+  SetWindowTextW(input, (L"outs \"" + words + L"\"").c_str());
+  click(inject);
+  const bool words_shown = shows(window, words, 10'000);
+  const LRESULT wrapped = lines_shown(window);
+  check(words_shown && wrapped > 1,
+        "a short reply wider than the pane wraps (" + std::to_string(wrapped) + " lines)");
+}
 
 // During a wait of 3 s: the window answers the system at once, takes no
 // second press and drops keys, and afterwards all is as before.
@@ -278,6 +376,9 @@ int wmain(int argc, wchar_t** argv) {
     check(clicked && shown == c.reply, "Inject " + narrow(c.command) + " shows " + narrow(c.reply) +
                                            " (shown: " + narrow(shown) + ")");
   }
+
+  check_big_replies(window, input, inject, about);
+  result = reply_pane(window);
 
   SetWindowTextW(input, L"outs \"by key\"");
   press_ctrl_enter(window);
