@@ -115,7 +115,9 @@ class Kernel {
   virtual void keep_note(const std::string& name, const std::string& text) = 0;
   virtual std::optional<std::string> take_note(const std::string& name) = 0;
 
-  // Closes a mapping, an event or a turn; a null handle is ignored.
+  // Closes a mapping, an event or a turn; a null handle is ignored. No other
+  // thread may be inside a call on the handle then, nor make one after: a
+  // waiter that a set released may return before the setter's call has.
   virtual void close(Handle object) noexcept = 0;
 };
 

@@ -307,8 +307,12 @@ class PosixKernel final : public Kernel {
     if (!wait.armed()) {
       return WaitOutcome::kFailed;
     }
+    // The set may let the other side close `setting` at once: nothing of
+    // it is touched after the set but its cut flag, which lives on.
+    const std::atomic<bool>* setting_cut = setting->cut;
     set_event_state(*setting->event, setting->probe());
-    return cut(*setting) ? WaitOutcome::kFailed : wait.finish(limit);
+    return setting_cut != nullptr && setting_cut->load() ? WaitOutcome::kFailed
+                                                         : wait.finish(limit);
   }
 
   Handle take_turn(Handle mapping, const std::string&, std::chrono::milliseconds limit) override {

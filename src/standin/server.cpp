@@ -18,6 +18,7 @@ using kernel::WaitOutcome;
 
 // Only stand-ins open this; its first word holds the running one's id.
 constexpr const char* kInstanceName = "Quorlin stand-in";
+constexpr const char* kArmedName = "Quorlin stand-in armed";
 constexpr std::uint32_t kInstanceSize = 4096;
 constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in 1.1";
 constexpr std::chrono::milliseconds kStopCheck{50};
@@ -62,7 +63,8 @@ Server::Server(kernel::Kernel& kernel, const Options& options)
                                              static_cast<std::uint32_t>(options.block_size))),
       view_(kernel, kernel.map_view(mapping_.get())),
       request_(kernel, open_event(kernel, link::kGameNames.request, event_mode(options))),
-      result_(kernel, open_event(kernel, link::kGameNames.result, event_mode(options))) {
+      result_(kernel, open_event(kernel, link::kGameNames.result, event_mode(options))),
+      armed_(kernel, open_event(kernel, kArmedName, EventMode::kAutoReset)) {
   if (options_.reply_size && *options_.reply_size > link::max_command_length(block_size())) {
     throw UsageError("--reply-size " + std::to_string(*options_.reply_size) +
                      " does not fit the block, which takes at most " +
@@ -100,11 +102,8 @@ void Server::start_serving(std::vector<std::thread>& servers, const std::atomic<
                            std::atomic<int>& ended) {
   // A manual-reset pulse would release both threads for one request.
   const int threads = options_.manual_reset ? 1 : 2;
-  const kernel::ScopedHandle armed(
-      kernel_, open_event(kernel_, "Quorlin stand-in armed " + std::to_string(current_process_id()),
-                          EventMode::kAutoReset));
   for (int i = 0; i < threads; ++i) {
-    servers.emplace_back([this, &stop, &ended, handle = armed.get()] {
+    servers.emplace_back([this, &stop, &ended, handle = armed_.get()] {
       try {
         serve(stop, handle);
       } catch (...) {
@@ -112,7 +111,7 @@ void Server::start_serving(std::vector<std::thread>& servers, const std::atomic<
       }
       ended.fetch_add(1);
     });
-    if (kernel_.wait(armed.get(), kArmLimit) != WaitOutcome::kSignalled) {
+    if (kernel_.wait(armed_.get(), kArmLimit) != WaitOutcome::kSignalled) {
       throw kernel::KernelError("a serving thread could not begin to wait for requests");
     }
   }

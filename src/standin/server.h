@@ -62,6 +62,11 @@ class Server {
   kernel::ScopedView view_;
   kernel::ScopedHandle request_;
   kernel::ScopedHandle result_;
+  // Open as long as the server, since a thread that sets it may still be
+  // inside the set when the waiter it released goes on; under one name,
+  // since one stand-in runs at a time and the next starts afresh what a
+  // killed one left.
+  kernel::ScopedHandle armed_;
   std::mutex serving_;  // the block and the machine, between the serving threads
   CaosMachine machine_;
   std::atomic<bool> done_{false};

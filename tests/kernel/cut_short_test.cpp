@@ -143,6 +143,8 @@ TEST(CutShort, AFaultElsewhereEndsTheProcessAsWithoutTheGuard) {
   });
   EXPECT_NE(without, 0);
   EXPECT_EQ(guarded.join(), without);
+  // Its holder died, so the block's file is left for nobody to open again.
+  unlink(object_path(object_file_name(ObjectKind::kMapping, name, geteuid())).c_str());
 }
 
 }  // namespace

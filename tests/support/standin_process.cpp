@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+
 namespace quorlin::testing {
 
 StandIn::StandIn(const std::vector<std::string>& options) : ready_file_(temporary_path("ready")) {
@@ -15,6 +17,15 @@ StandIn::StandIn(const std::vector<std::string>& options) : ready_file_(temporar
 
 StandIn::~StandIn() { process_->stop(SIGTERM); }
 
-int StandIn::stop(int signal) { return process_->stop(signal); }
+// A stand-in that ended otherwise than it was told says why in the test's
+// output, for the test's own checks to judge.
+int StandIn::stop(int signal) {
+  const int code = process_->stop(signal);
+  if (code != 0 && code != 128 + signal) {
+    std::fprintf(stderr, "the stand-in ended with %d and said: %s\n", code,
+                 process_->err().c_str());
+  }
+  return code;
+}
 
 }  // namespace quorlin::testing
