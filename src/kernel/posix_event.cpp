@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // A peer that shrinks the file wakes nobody; a waiter that may see a cut
 // sleeps no longer than this at a time.
 constexpr std::int64_t kCutCheckNs = 1'000'000'000;
+// An answer often comes within tens of microseconds: a waiter that may run
+// beside its setter first looks this long before it sleeps, since a sleep
+// and a wake cost more than that on a virtual machine.
+constexpr std::int64_t kSpinNs = 50'000;
+
+// Looking only delays a setter that has to share the waiter's processor.
+bool may_run_beside_setter() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
 
 std::int64_t monotonic_ns() {
   timespec now = {};
@@ -331,6 +343,8 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
     return WaitOutcome::kSignalled;
   }
   const std::int64_t deadline = deadline_after(limit);
+  const std::int64_t spin_until =
+      may_run_beside_setter() ? std::min(monotonic_ns() + kSpinNs, deadline) : 0;
   std::uint32_t* word = &place_.slot->word;
   for (;;) {
     const std::uint32_t seen = U32(*word).load();
@@ -351,6 +365,10 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
         return WaitOutcome::kTimedOut;
       }
       continue;  // released at the last moment
+    }
+    if (now < spin_until) {
+      sched_yield();
+      continue;
     }
     futex_wait_until(
         word, waiting_word_,
