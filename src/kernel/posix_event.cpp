@@ -347,6 +347,8 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
       may_run_beside_setter() ? std::min(monotonic_ns() + kSpinNs, deadline) : 0;
   std::uint32_t* word = &place_.slot->word;
   for (;;) {
+    // Loaded before the flag is read: a fault in this load is what marks a
+    // cut mapping.
     const std::uint32_t seen = U32(*word).load();
     if (cut_ != nullptr && cut_->load()) {
       waiting_ = false;
