@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/quorlin_frame.h"
-#include "kernel/kernel.h"
 #include "link/exchange.h"
 #include "toolkit/commands.h"
 
@@ -47,9 +46,8 @@ std::string on_inject(toolkit::Sheet& gadget) {
     std::atomic<bool> closing{false};
     const link::ExchangeResult result = toolkit::do_aside(
         window, [&closing] { closing.store(true); },
-        [&command, &closing] {
-          return link::exchange(kernel::system_kernel(), link::kGameNames, command,
-                                link::kWaitLimit, &closing);
+        [&window, &command, &closing] {
+          return window.route().exchange(command, link::kWaitLimit, &closing);
         });
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {

@@ -1,20 +1,57 @@
 // quorlin: the window in which a player sends CAOS to the game.
 
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
 #include "app/quorlin_frame.h"
+#include "bridge/route.h"
+#include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
 
 namespace quorlin::app {
 
 // One main window, run until the user closes it.
-void main() {
+void main(std::unique_ptr<link::Route> route) {
   QuorlinFrame frame;
+  frame.set_route(std::move(route));
   toolkit::start_frame(frame);
 }
 
 }  // namespace quorlin::app
 
 int main(int argc, char** argv) {
-  const quorlin::toolkit::Platform platform(argc, argv);
-  quorlin::app::main();
+  using namespace quorlin;
+  app::Options options;
+  try {
+    options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const app::UsageError& error) {
+    toolkit::tell_user("quorlin", (std::string(error.what()) + "; see quorlin --help").c_str());
+    return 2;
+  }
+  if (options.help || options.version) {
+    std::fputs(options.help ? app::kUsage : "quorlin 1.1\n", stdout);
+    return 0;
+  }
+  // Wine that cannot be used is told before any window opens.
+  std::unique_ptr<link::Route> route;
+  try {
+    route = bridge::route_to_game(options.wine);
+  } catch (const std::exception& error) {
+    toolkit::tell_user("quorlin", error.what());
+    return 1;
+  }
+  // The toolkit gets the words that are not ours.
+  std::vector<char*> words{argv[0]};
+  for (std::string& word : options.rest) {
+    words.push_back(word.data());
+  }
+  int count = static_cast<int>(words.size());
+  words.push_back(nullptr);
+  const toolkit::Platform platform(count, words.data());
+  app::main(std::move(route));
   return 0;
 }

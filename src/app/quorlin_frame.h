@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "link/route.h"
 #include "toolkit/frame.h"
 #include "toolkit/sheet.h"
 
@@ -21,6 +22,11 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   explicit QuorlinFrame(const toolkit::FrameOptions& options = {});
 
   toolkit::Sheet* frame_layout() override;
+
+  // Where Inject sends its command: straight to the game's objects until
+  // another way is set, which the window then keeps for its whole life.
+  link::Route& route() { return *route_; }
+  void set_route(std::unique_ptr<link::Route> route) { route_ = std::move(route); }
 
   // Each makes its pane on first use. Throws toolkit::TypeError when the
   // field holds something that is not a sheet.
@@ -62,6 +68,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> inject_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> result_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
+  std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>();
 };
 
 }  // namespace quorlin::app

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bridge/route.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/text.h"
-#include "kernel/kernel.h"
 #include "link/exchange.h"
 
 namespace {
@@ -81,6 +82,8 @@ std::string game_text(const Options& options, const std::string& read) {
 }
 
 int inject(const Options& options) {
+  // Wine that cannot be used is told before any input is read.
+  const std::unique_ptr<quorlin::link::Route> route = quorlin::bridge::route_to_game(options.wine);
   std::string text;
   if (options.command) {
     // Words that came as characters are converted even with --bytes.
@@ -99,8 +102,7 @@ int inject(const Options& options) {
   static std::atomic<bool> cancel{false};
   cancel_on_interrupt(cancel);
   const quorlin::link::ExchangeResult result =
-      quorlin::link::exchange(quorlin::kernel::system_kernel(), quorlin::link::kGameNames, text,
-                              quorlin::link::kWaitLimit, &cancel);
+      route->exchange(text, quorlin::link::kWaitLimit, &cancel);
   if (!result.late_notice.empty()) {
     std::fprintf(stderr, "quorlin-inject: %s\n", result.late_notice.c_str());
   }

@@ -1,6 +1,21 @@
 #include "cli/options.h"
 
+#include <stdexcept>
+
+#include "bridge/route.h"
+
 namespace quorlin::cli {
+namespace {
+
+std::optional<std::string> wine_of(const std::vector<std::string>& words, std::size_t& at) {
+  try {
+    return bridge::wine_option(words, at);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  }
+}
+
+}  // namespace
 
 const char* const kUsage =
     "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
@@ -14,6 +29,9 @@ const char* const kUsage =
     "Options:\n"
     "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
     "  --bytes          send and print the game's bytes as they are, unconverted\n"
+    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
+    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
+    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n"
     "  --               take everything after this as COMMAND\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
@@ -66,6 +84,11 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
       only_words = true;
     } else if (word == "--bytes") {
       options.bytes = true;
+    } else if (std::optional<std::string> wine = wine_of(arguments, i)) {
+      if (options.wine) {
+        throw UsageError("give --wine only once");
+      }
+      options.wine = std::move(wine);
     } else if (word == "-f" || word == "--file") {
       if (i + 1 >= arguments.size()) {
         throw UsageError(word + " needs a file name (or - for standard input)");

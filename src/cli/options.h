@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> command;  // the words of COMMAND joined by spaces
   std::optional<std::string> file;     // -f FILE; "-" is standard input
   bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
+  std::optional<std::string> wine;     // --wine [PREFIX]: the prefix, empty for the default one
   bool help = false;
   bool version = false;
 };

@@ -1,0 +1,200 @@
+#include "bridge/frames.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "kernel/kernel.h"
+#include "link/codec.h"
+
+namespace quorlin::bridge {
+namespace {
+
+// A header is a few short words; anything longer is not ours.
+constexpr std::size_t kLongestHeader = 160;
+// A reply fills at most the block, and a notice is one sentence.
+constexpr std::size_t kLongestPayload = link::kBlockSize + 65'536;
+
+constexpr std::array<std::pair<Failure, std::string_view>, 6> kFailureWords{{
+    {Failure::kKernel, "kernel"},
+    {Failure::kCommandTooLong, "command-too-long"},
+    {Failure::kZeroByte, "zero-byte"},
+    {Failure::kTurnTaken, "turn-taken"},
+    {Failure::kRequest, "request"},
+    {Failure::kOther, "other"},
+}};
+
+std::string frame(std::string header, std::string_view payload) {
+  header += ' ';
+  header += std::to_string(payload.size());
+  header += '\n';
+  header += payload;
+  return header;
+}
+
+bool is_word_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+std::vector<std::string> split_header(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    if (word.empty() || !std::all_of(word.begin(), word.end(), is_word_character)) {
+      throw ProtocolError("a frame's header is not words of this protocol");
+    }
+    words.emplace_back(word);
+    if (end == line.size()) {
+      return words;
+    }
+    at = end + 1;
+  }
+}
+
+std::int64_t number(const std::string& word, std::int64_t most) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value < 0 || value > most) {
+    throw ProtocolError("a frame's number \"" + word + "\" is out of its bounds");
+  }
+  return value;
+}
+
+void expect(const Frame& frame, std::string_view verb, std::size_t words) {
+  if (frame.words.size() != words || frame.words.front() != verb) {
+    throw ProtocolError("expected a frame \"" + std::string(verb) + "\", got \"" +
+                        frame.words.front() + "\"");
+  }
+}
+
+[[noreturn]] void throw_failure(const std::string& kind, const std::string& message) {
+  if (kind == "kernel") {
+    throw kernel::KernelError(message);
+  }
+  if (kind == "command-too-long") {
+    throw link::CommandTooLong(message);
+  }
+  if (kind == "zero-byte") {
+    throw link::CommandHasZeroByte(message);
+  }
+  if (kind == "turn-taken") {
+    throw link::TurnTaken(message);
+  }
+  if (kind == "request") {
+    throw ProtocolError("the bridge did not understand our request: " + message);
+  }
+  if (kind == "other") {
+    throw std::runtime_error(message);
+  }
+  throw ProtocolError("a failure of an unknown kind \"" + kind + "\"");
+}
+
+}  // namespace
+
+std::string hello_frame() {
+  return frame(std::string(kHello) + ' ' + std::to_string(kProtocol), {});
+}
+
+std::string request_frame(const Request& request) {
+  return frame("exchange " + std::to_string(request.limit.count()) + ' ' +
+                   std::to_string(request.late_until),
+               request.text);
+}
+
+std::string cancel_frame() { return frame("cancel", {}); }
+
+std::string result_frame(const link::ExchangeResult& result) {
+  const char* verb = result.answered()    ? "answered"
+                     : result.interrupted ? "interrupted"
+                                          : "no-answer";
+  return frame(std::string(verb) + ' ' + std::to_string(result.late_notice.size()),
+               result.late_notice + result.reply);
+}
+
+std::string failure_frame(Failure failure, std::string_view message) {
+  const auto word = std::find_if(kFailureWords.begin(), kFailureWords.end(),
+                                 [failure](const auto& entry) { return entry.first == failure; });
+  return frame("failure " + std::string(word->second), message);
+}
+
+void read_hello(const Frame& frame) {
+  if (frame.words.size() != 2 || frame.words[0] != kHello) {
+    throw ProtocolError("the program that was started is not the bridge");
+  }
+  if (frame.words[1] != std::to_string(kProtocol)) {
+    throw ProtocolError("the bridge speaks version " + frame.words[1] +
+                        " of its protocol, and this program version " + std::to_string(kProtocol));
+  }
+}
+
+bool is_cancel(const Frame& frame) { return frame.words.size() == 1 && frame.words[0] == "cancel"; }
+
+Request read_request(const Frame& frame) {
+  expect(frame, "exchange", 3);
+  Request request;
+  request.limit = std::chrono::milliseconds(number(frame.words[1], kLongestLimit.count()));
+  request.late_until = number(frame.words[2], INT64_MAX);
+  request.text = frame.payload;
+  return request;
+}
+
+link::ExchangeResult read_answer(const Frame& frame) {
+  const std::string& verb = frame.words.front();
+  if (verb == "failure" && frame.words.size() == 2) {
+    throw_failure(frame.words[1], frame.payload);
+  }
+  if (frame.words.size() != 2 ||
+      (verb != "answered" && verb != "no-answer" && verb != "interrupted")) {
+    throw ProtocolError("expected an answer, got a frame \"" + verb + "\"");
+  }
+  const auto notice = static_cast<std::size_t>(
+      number(frame.words[1], static_cast<std::int64_t>(frame.payload.size())));
+  link::ExchangeResult result;
+  result.outcome =
+      verb == "answered" ? kernel::WaitOutcome::kSignalled : kernel::WaitOutcome::kTimedOut;
+  result.interrupted = verb == "interrupted";
+  result.late_notice = frame.payload.substr(0, notice);
+  result.reply = frame.payload.substr(notice);
+  return result;
+}
+
+void FrameParser::feed(std::string_view bytes) {
+  // What was read is dropped now and then, not at every frame.
+  if (start_ > 0 && start_ >= buffer_.size() / 2) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  buffer_.append(bytes);
+}
+
+std::optional<Frame> FrameParser::next() {
+  const std::size_t line_end = buffer_.find('\n', start_);
+  if (line_end == std::string::npos) {
+    if (buffer_.size() - start_ > kLongestHeader) {
+      throw ProtocolError("a frame's header is longer than this protocol's");
+    }
+    return std::nullopt;
+  }
+  if (line_end - start_ > kLongestHeader) {
+    throw ProtocolError("a frame's header is longer than this protocol's");
+  }
+  std::vector<std::string> words =
+      split_header(std::string_view(buffer_).substr(start_, line_end - start_));
+  if (words.size() < 2) {
+    throw ProtocolError("a frame's header has no length");
+  }
+  const auto length =
+      static_cast<std::size_t>(number(words.back(), static_cast<std::int64_t>(kLongestPayload)));
+  if (buffer_.size() - (line_end + 1) < length) {
+    return std::nullopt;
+  }
+  words.pop_back();
+  Frame frame{std::move(words), buffer_.substr(line_end + 1, length)};
+  start_ = line_end + 1 + length;
+  return frame;
+}
+
+}  // namespace quorlin::bridge

@@ -1,0 +1,74 @@
+#pragma once
+
+// The bridge's protocol over a byte stream: every frame is one header line
+// of ASCII words, the last of them the length of the bytes that follow the
+// line feed. The layout is in docs/bridge-protocol.md.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/exchange.h"
+
+namespace quorlin::bridge {
+
+inline constexpr int kProtocol = 1;
+inline constexpr std::string_view kHello = "quorlin-bridge";
+inline constexpr std::chrono::milliseconds kLongestLimit{600'000};
+
+// Bytes that are not a frame of this protocol.
+class ProtocolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Frame {
+  std::vector<std::string> words;  // the header's words, without the length
+  std::string payload;
+};
+
+// What an exchange asks of the bridge.
+struct Request {
+  std::string text;  // the game's bytes
+  std::chrono::milliseconds limit = link::kWaitLimit;
+  // Until when (ms since 1970) the answer to an exchange that was cut off
+  // may still come; 0 when none may.
+  std::int64_t late_until = 0;
+};
+
+// Why an exchange failed on the bridge's side, so that the caller throws
+// what the exchange itself would have thrown.
+enum class Failure { kKernel, kCommandTooLong, kZeroByte, kTurnTaken, kRequest, kOther };
+
+std::string hello_frame();
+std::string request_frame(const Request& request);
+std::string cancel_frame();
+std::string result_frame(const link::ExchangeResult& result);
+std::string failure_frame(Failure failure, std::string_view message);
+
+// Each reads one kind of frame, throwing ProtocolError when it is not one.
+void read_hello(const Frame& frame);
+bool is_cancel(const Frame& frame);
+Request read_request(const Frame& frame);
+// Throws the failure that a failure frame carries, as its own type.
+link::ExchangeResult read_answer(const Frame& frame);
+
+// Cuts a stream into frames as its bytes arrive.
+class FrameParser {
+ public:
+  void feed(std::string_view bytes);
+  // The next whole frame, if one has arrived. Throws ProtocolError on a
+  // header that is too long or malformed, or a length beyond the bounds.
+  std::optional<Frame> next();
+
+ private:
+  std::string buffer_;
+  std::size_t start_ = 0;
+};
+
+}  // namespace quorlin::bridge

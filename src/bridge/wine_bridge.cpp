@@ -1,0 +1,200 @@
+#include "bridge/wine_bridge.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+
+namespace quorlin::bridge {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+// A Wine that starts a wineserver and loads its DLLs afresh may take long.
+constexpr seconds kStartLimit{30};
+// Beyond the bridge's own bounds (its turn, a late answer, its own wait),
+// Wine may be slow; past this the bridge is taken for hung.
+constexpr seconds kSlack{10};
+constexpr seconds kAfterCancel{10};
+constexpr milliseconds kCancelCheck{50};
+constexpr seconds kGoodbye{2};
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The note's name stands for the place: the same place, the same note.
+std::string cut_note_name(const std::string& place) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : place) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char digits[17] = {};
+  std::to_chars(digits, digits + 16, hash, 16);
+  return std::string("Quorlin cut exchange ") + digits;
+}
+
+std::string with_last_words(std::string message, const std::string& words) {
+  if (!words.empty()) {
+    message += "; it said: " + words;
+  }
+  return message;
+}
+
+std::string broke_protocol(const std::string& place, const ProtocolError& error) {
+  return "the bridge to " + place + " broke its protocol (" + error.what() +
+         "), so it was stopped; the next command starts a new one";
+}
+
+}  // namespace
+
+WineBridge::WineBridge(BridgeCommand command, kernel::Kernel& notes)
+    : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.place)) {}
+
+WineBridge::~WineBridge() {
+  if (!child_) {
+    return;
+  }
+  // Its input's end tells the bridge to finish; it is killed if it does not.
+  child_->close_input();
+  const auto deadline = Clock::now() + kGoodbye;
+  std::string ignored;
+  while (child_->wait(deadline, ignored) == ChildProcess::Heard::kOutput) {
+    ignored.clear();
+  }
+}
+
+void WineBridge::start() {
+  parser_ = FrameParser();
+  try {
+    child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
+  } catch (const std::system_error& error) {
+    throw BridgeError("could not start the bridge to " + command_.place + " (" +
+                      command_.argv.front() + "): " + error.code().message());
+  }
+  const auto deadline = Clock::now() + kStartLimit;
+  for (;;) {
+    std::optional<Frame> frame;
+    try {
+      frame = parser_.next();
+      if (frame) {
+        read_hello(*frame);
+        return;
+      }
+    } catch (const ProtocolError& error) {
+      broken(std::string("the program started as the bridge to ") + command_.place +
+                 " is not a bridge of this version of Quorlin (" + error.what() +
+                 "); install quorlin-bridge.exe of the same version",
+             milliseconds(0));
+    }
+    std::string heard;
+    switch (child_->wait(deadline, heard)) {
+      case ChildProcess::Heard::kOutput:
+        parser_.feed(heard);
+        break;
+      case ChildProcess::Heard::kEnded:
+        broken(with_last_words("Wine could not start the bridge to " + command_.place + " (" +
+                                   child_->how_it_ended() + ")",
+                               child_->last_words()) +
+                   "; check that Wine runs programs in that prefix",
+               milliseconds(0));
+      case ChildProcess::Heard::kTimedOut:
+        broken("Wine did not start the bridge to " + command_.place + " within " +
+                   std::to_string(kStartLimit.count()) +
+                   " seconds, so it was stopped; check that Wine runs programs in that prefix",
+               milliseconds(0));
+    }
+  }
+}
+
+void WineBridge::broken(const std::string& why, milliseconds limit) {
+  child_.reset();
+  parser_ = FrameParser();
+  // The command may have reached the game, and its answer may still come.
+  if (limit.count() > 0) {
+    notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
+  }
+  throw BridgeError(why);
+}
+
+Frame WineBridge::next_frame(Clock::time_point deadline, const std::atomic<bool>* cancel,
+                             milliseconds limit) {
+  bool cancel_sent = false;
+  for (;;) {
+    try {
+      if (std::optional<Frame> frame = parser_.next()) {
+        return std::move(*frame);
+      }
+    } catch (const ProtocolError& error) {
+      broken(broke_protocol(command_.place, error), limit);
+    }
+    const auto now = Clock::now();
+    if (cancel != nullptr && cancel->load() && !cancel_sent) {
+      cancel_sent = child_->send(cancel_frame());
+      deadline = std::min(deadline, now + kAfterCancel);
+    }
+    const auto until = cancel == nullptr ? deadline : std::min(deadline, now + kCancelCheck);
+    std::string heard;
+    switch (child_->wait(until, heard)) {
+      case ChildProcess::Heard::kOutput:
+        parser_.feed(heard);
+        break;
+      case ChildProcess::Heard::kEnded:
+        broken(with_last_words("the bridge to " + command_.place + " ended during the exchange (" +
+                                   child_->how_it_ended() + ")",
+                               child_->last_words()) +
+                   ", so the game's reply is lost, and the game may still run the command; "
+                   "the next command starts a new bridge",
+               limit);
+      case ChildProcess::Heard::kTimedOut:
+        if (Clock::now() >= deadline) {
+          broken("the bridge to " + command_.place +
+                     " gave no answer in the time that an exchange may take, so it was stopped; "
+                     "the next command starts a new one",
+                 limit);
+        }
+        break;
+    }
+  }
+}
+
+link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds limit,
+                                          const std::atomic<bool>* cancel) {
+  // A bridge that ended since the last exchange is replaced, unseen.
+  if (child_) {
+    std::string heard;
+    if (child_->wait(Clock::now(), heard) == ChildProcess::Heard::kEnded) {
+      child_.reset();
+    } else {
+      parser_.feed(heard);
+    }
+  }
+  if (!child_) {
+    start();
+  }
+  Request request{std::string(text), std::clamp(limit, milliseconds(0), kLongestLimit), 0};
+  if (const std::optional<std::string> note = notes_.take_note(note_name_)) {
+    std::int64_t until = 0;
+    std::from_chars(note->data(), note->data() + note->size(), until);
+    request.late_until = until > now_ms() ? until : 0;
+  }
+  const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
+  if (!child_->send(request_frame(request))) {
+    broken("the bridge to " + command_.place +
+               " ended before it took the command, so the command was not sent; try again",
+           milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
+  }
+  const Frame answer = next_frame(deadline, cancel, request.limit);
+  try {
+    return read_answer(answer);
+  } catch (const ProtocolError& error) {
+    broken(broke_protocol(command_.place, error), request.limit);
+  }
+}
+
+}  // namespace quorlin::bridge

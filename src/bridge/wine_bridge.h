@@ -1,0 +1,70 @@
+#pragma once
+
+// The game under Wine, reached from Linux: quorlin-bridge.exe runs under
+// `wine` in the game's prefix and carries each exchange to the game's
+// objects there (bridge/frames.h). One bridge serves every exchange of a
+// WineBridge, and a new one is started when it has ended.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/child_process.h"
+#include "bridge/frames.h"
+#include "kernel/kernel.h"
+#include "link/route.h"
+
+namespace quorlin::bridge {
+
+// Wine or the bridge cannot be used; the message says why and what to do.
+class BridgeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct BridgeCommand {
+  std::vector<std::string> argv;
+  std::vector<std::string> environment;  // NAME=VALUE, added to ours
+  std::string place;                     // where it reaches, for messages
+};
+
+// The bridge under Wine in `prefix`, or when it is empty in $WINEPREFIX,
+// then ~/.wine. Throws BridgeError when Wine is not installed, the prefix
+// is not a Wine prefix, or quorlin-bridge.exe is not where it is installed.
+BridgeCommand wine_bridge_command(const std::string& prefix);
+
+class WineBridge final : public link::Route {
+ public:
+  // `notes` keeps, across our processes, that an exchange was cut off with
+  // its bridge, so that its late answer is not taken for the next command's.
+  explicit WineBridge(BridgeCommand command, kernel::Kernel& notes = kernel::system_kernel());
+  WineBridge(const WineBridge&) = delete;
+  WineBridge& operator=(const WineBridge&) = delete;
+  ~WineBridge() override;
+
+  // As link::exchange; throws BridgeError when the bridge cannot start,
+  // ends during the exchange, or breaks the protocol, having stopped it.
+  link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
+                                const std::atomic<bool>* cancel) override;
+
+  // The running bridge's process, if one runs.
+  pid_t bridge_pid() const { return child_ ? child_->pid() : -1; }
+
+ private:
+  void start();
+  Frame next_frame(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel,
+                   std::chrono::milliseconds limit);
+  [[noreturn]] void broken(const std::string& why, std::chrono::milliseconds limit);
+
+  BridgeCommand command_;
+  kernel::Kernel& notes_;
+  std::string note_name_;
+  std::unique_ptr<ChildProcess> child_;
+  FrameParser parser_;
+};
+
+}  // namespace quorlin::bridge

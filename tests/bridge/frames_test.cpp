@@ -1,0 +1,155 @@
+#include "bridge/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "link/codec.h"
+
+namespace quorlin::bridge {
+namespace {
+
+using kernel::WaitOutcome;
+using std::chrono::milliseconds;
+
+// Every frame that arrives one byte at a time comes out whole, in order.
+std::vector<Frame> parsed_byte_by_byte(const std::string& stream) {
+  FrameParser parser;
+  std::vector<Frame> frames;
+  for (const char c : stream) {
+    parser.feed(std::string_view(&c, 1));
+    while (std::optional<Frame> frame = parser.next()) {
+      frames.push_back(std::move(*frame));
+    }
+  }
+  return frames;
+}
+
+TEST(Frames, EveryKindCrossesAStreamCutAnywhere) {
+  const std::string high("outs \"\xe9\0\n\xff\"", 11);
+  const std::string stream = hello_frame() + request_frame({high, milliseconds(5000), 0}) +
+                             cancel_frame() + request_frame({"", milliseconds(0), 1234567890123});
+  const std::vector<Frame> frames = parsed_byte_by_byte(stream);
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_NO_THROW(read_hello(frames[0]));
+  const Request first = read_request(frames[1]);
+  EXPECT_EQ(first.text, high);
+  EXPECT_EQ(first.limit, milliseconds(5000));
+  EXPECT_EQ(first.late_until, 0);
+  EXPECT_TRUE(is_cancel(frames[2]));
+  EXPECT_FALSE(is_cancel(frames[1]));
+  const Request second = read_request(frames[3]);
+  EXPECT_EQ(second.text, "");
+  EXPECT_EQ(second.late_until, 1234567890123);
+}
+
+struct OutcomeCase {
+  const char* name;
+  WaitOutcome outcome;
+  bool interrupted;
+  std::string reply;
+  std::string late_notice;
+};
+
+class AnswerFrames : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(AnswerFrames, GiveBackTheSameResult) {
+  const OutcomeCase& c = GetParam();
+  link::ExchangeResult sent;
+  sent.outcome = c.outcome;
+  sent.interrupted = c.interrupted;
+  sent.reply = c.reply;
+  sent.late_notice = c.late_notice;
+  const std::vector<Frame> frames = parsed_byte_by_byte(result_frame(sent));
+  ASSERT_EQ(frames.size(), 1u);
+  const link::ExchangeResult got = read_answer(frames[0]);
+  EXPECT_EQ(got.outcome, c.outcome);
+  EXPECT_EQ(got.interrupted, c.interrupted);
+  EXPECT_EQ(got.reply, c.reply);
+  EXPECT_EQ(got.late_notice, c.late_notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerFrames,
+    ::testing::Values(OutcomeCase{"answered", WaitOutcome::kSignalled, false, "hello\n", ""},
+                      OutcomeCase{"answered_after_a_late_one", WaitOutcome::kSignalled, false, "42",
+                                  "the game's late answer to an earlier command came first"},
+                      OutcomeCase{"no_answer_shows_the_block", WaitOutcome::kTimedOut, false,
+                                  "outv 1", ""},
+                      OutcomeCase{"interrupted", WaitOutcome::kTimedOut, true, "", "waited 12 ms"},
+                      OutcomeCase{"high_bytes_and_zero", WaitOutcome::kSignalled, false,
+                                  std::string("\xe9\0\xff", 3), ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+template <typename Error>
+void expect_thrown_as(Failure failure) {
+  const std::vector<Frame> frames = parsed_byte_by_byte(failure_frame(failure, "what happened"));
+  ASSERT_EQ(frames.size(), 1u);
+  try {
+    read_answer(frames[0]);
+    ADD_FAILURE() << "nothing was thrown";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("what happened"), std::string::npos);
+  }
+}
+
+TEST(Frames, AFailureIsThrownAsWhatTheExchangeThrew) {
+  expect_thrown_as<kernel::KernelError>(Failure::kKernel);
+  expect_thrown_as<link::CommandTooLong>(Failure::kCommandTooLong);
+  expect_thrown_as<link::CommandHasZeroByte>(Failure::kZeroByte);
+  expect_thrown_as<link::TurnTaken>(Failure::kTurnTaken);
+  expect_thrown_as<ProtocolError>(Failure::kRequest);
+  expect_thrown_as<std::runtime_error>(Failure::kOther);
+}
+
+struct BadCase {
+  const char* name;
+  std::string stream;
+};
+
+class BadStreams : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadStreams, AreRefused) {
+  FrameParser parser;
+  parser.feed(GetParam().stream);
+  EXPECT_THROW(
+      {
+        while (std::optional<Frame> frame = parser.next()) {
+          if (frame->words.front() == "exchange") {
+            read_request(*frame);
+          } else {
+            read_answer(*frame);
+          }
+        }
+      },
+      ProtocolError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStreams,
+    ::testing::Values(
+        BadCase{"header_without_end", std::string(200, 'a')},
+        BadCase{"header_too_long", std::string(170, 'a') + " 0\n"},
+        BadCase{"no_length", "cancel\n"}, BadCase{"capital_letters", "EXCHANGE 1 0 0\n"},
+        BadCase{"two_spaces", "exchange  1 0 0\n"}, BadCase{"negative_length", "cancel -1\n"},
+        BadCase{"length_beyond_a_block", "answered 0 99999999\n"},
+        BadCase{"limit_beyond_bounds", "exchange 600001 0 0\n"},
+        BadCase{"exchange_short_of_words", "exchange 5000 0\n"},
+        BadCase{"notice_longer_than_payload", "answered 5 2\nab"},
+        BadCase{"unknown_answer", "maybe 0\n"}, BadCase{"unknown_failure", "failure lost 2\nab"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Frames, AHelloOfAnotherVersionOrProgramIsRefused) {
+  for (const char* stream : {"quorlin-bridge 2 0\n", "something 1 0\n"}) {
+    FrameParser parser;
+    parser.feed(stream);
+    const std::optional<Frame> frame = parser.next();
+    ASSERT_TRUE(frame);
+    EXPECT_THROW(read_hello(*frame), ProtocolError) << stream;
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::bridge
