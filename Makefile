@@ -36,7 +36,8 @@ windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
-test-windows: windows
+# The bridge's tests run the Linux programs too.
+test-windows: windows build
 	JOBS=$(JOBS) scripts/test-windows
 
 # Runs the benchmarks and writes docs/performance.md; never part of test.

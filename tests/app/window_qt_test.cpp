@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,6 +22,8 @@
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
+#include "bridge/route.h"
+#include "bridge/wine_bridge.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
@@ -80,6 +83,11 @@ class Window : public ::testing::Test {
   void open(const std::vector<std::string>& standin_options) {
     game_ = std::make_unique<testing::StandIn>(standin_options);
     ASSERT_TRUE(game_->ready());
+    open_window();
+  }
+
+  // The window alone, for a game that runs already.
+  void open_window() {
     frame_ = std::make_unique<QuorlinFrame>();
     toolkit::show_frame(*frame_);
     auto* manager = dynamic_cast<toolkit::QtFrameManager*>(&frame_->frame_manager());
@@ -313,6 +321,34 @@ TEST_F(Window, ClosingItDuringAWaitEndsTheExchangeAtOnceAndLeavesNothing) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   EXPECT_FALSE(window_->isVisible());
   window_ = nullptr;
+}
+
+// With QUORLIN_WINE_PREFIX set, through quorlin-bridge.exe to a stand-in
+// serving in that prefix, as `quorlin --wine PREFIX` does; otherwise
+// through the bridge built for Linux, to a stand-in of our own.
+TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
+  const char* prefix = std::getenv("QUORLIN_WINE_PREFIX");
+  if (prefix != nullptr) {
+    open_window();
+    frame_->set_route(bridge::route_to_game(std::string(prefix)));
+  } else {
+    open({});
+    frame_->set_route(std::make_unique<bridge::WineBridge>(
+        bridge::BridgeCommand{{QUORLIN_BRIDGE_PATH}, {}, "the test's bridge"}));
+  }
+  auto& route = dynamic_cast<bridge::WineBridge&>(frame_->route());
+  inject(QString::fromUtf8("outs \"caf\u00e9\""));
+  EXPECT_EQ(result_->toPlainText(), QString::fromUtf8("caf\u00e9"));
+  const pid_t first = route.bridge_pid();
+  ASSERT_GT(first, 0);
+  inject("outv 2");
+  EXPECT_EQ(result_->toPlainText(), "2");
+  EXPECT_EQ(route.bridge_pid(), first) << "the window keeps its bridge";
+  ::kill(first, SIGKILL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  inject("outv 3");
+  EXPECT_EQ(result_->toPlainText(), "3");
+  EXPECT_NE(route.bridge_pid(), first);
 }
 
 }  // namespace

@@ -64,5 +64,41 @@ TEST(ParseOptions, SlashQuestionAsksForTheHelpOnWindows) {
   EXPECT_TRUE(parse_options({"--bytes"}).bytes);
 }
 
+struct WineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::optional<std::string> wine;
+  std::optional<std::string> command;
+};
+
+class WineOption : public ::testing::TestWithParam<WineCase> {};
+
+// PREFIX is the next word only when it is a path, so that a command may
+// follow a bare --wine.
+TEST_P(WineOption, TakesAPrefixOnlyWhenItIsAPath) {
+  const Options options = parse_options(GetParam().arguments);
+  EXPECT_EQ(options.wine, GetParam().wine);
+  EXPECT_EQ(options.command, GetParam().command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WineOption,
+    ::testing::Values(WineCase{"alone", {"--wine"}, "", std::nullopt},
+                      WineCase{"absolute", {"--wine", "/p x", "outv", "1"}, "/p x", "outv 1"},
+                      WineCase{"relative", {"--wine", "./p", "outv", "1"}, "./p", "outv 1"},
+                      WineCase{"parent", {"--wine", "../p"}, "../p", std::nullopt},
+                      WineCase{"tilde", {"--wine", "~/.wine"}, "~/.wine", std::nullopt},
+                      WineCase{"then_a_command", {"--wine", "outv", "1"}, "", "outv 1"},
+                      WineCase{"with_equals", {"--wine=game", "outv", "1"}, "game", "outv 1"},
+                      WineCase{
+                          "after_the_command", {"outv", "--wine"}, std::nullopt, "outv --wine"},
+                      WineCase{"none", {"outv", "1"}, std::nullopt, "outv 1"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(WineOption, IsRefusedEmptyOrTwice) {
+  EXPECT_THROW(parse_options({"--wine="}), UsageError);
+  EXPECT_THROW(parse_options({"--wine", "--wine=/p"}), UsageError);
+}
+
 }  // namespace
 }  // namespace quorlin::cli

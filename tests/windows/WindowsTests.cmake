@@ -36,3 +36,12 @@ set_tests_properties(quorlin_drill_win_tests PROPERTIES RESOURCE_LOCK game_names
 add_executable(pane_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/pane_bench_win.cpp)
 target_include_directories(pane_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(pane_bench_win PRIVATE quorlin_app quorlin_toolkit_native)
+
+# The Linux programs with --wine reach the stand-in in the prefix through
+# quorlin-bridge.exe; make test-windows builds the linux preset first.
+set(QUORLIN_LINUX_BIN ${PROJECT_SOURCE_DIR}/build/linux/bin CACHE PATH
+    "The Linux build's programs, for the tests of the bridge")
+add_test(NAME quorlin_wine_bridge
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_bridge_test.sh ${QUORLIN_LINUX_BIN}
+                 $<TARGET_FILE_DIR:quorlin-bridge>)
+set_tests_properties(quorlin_wine_bridge PROPERTIES RESOURCE_LOCK game_names)

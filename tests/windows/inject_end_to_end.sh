@@ -4,52 +4,11 @@
 # Usage: inject_end_to_end.sh BINARY_DIR
 set -uo pipefail
 bin=$1
-here=$(cd "$(dirname "$0")/../.." && pwd)
-wine_run=$here/scripts/wine-run
-export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wineprefix}
-failures=0
-passed=0
-
-check() {  # name expected actual
-  if [[ "$2" == "$3" ]]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
-
-standin_pid=""
-start_standin() {
-  local ready=/tmp/quorlin-win-ready.$$
-  rm -f "$ready"
-  /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
-    </dev/null >/dev/null 2>&1 &
-  standin_pid=$!
-  for _ in $(seq 200); do
-    [[ -e "$ready" ]] && { rm -f "$ready"; return 0; }
-    sleep 0.05
-  done
-  echo "FAILED the stand-in did not start"
-  exit 1
-}
-stop_standin() {
-  [[ -n "$standin_pid" ]] && kill "$standin_pid" 2>/dev/null && wait "$standin_pid" 2>/dev/null
-  standin_pid=""
-}
-trap stop_standin EXIT
+wine_run=$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run
+source "$(dirname "$0")/wine_lib.sh"
 
 inject() {  # args...; sets out, err, code
-  local out_file err_file
-  out_file=$(mktemp)
-  err_file=$(mktemp)
-  "$wine_run" "$bin/quorlin-inject.exe" "$@" <"${input:-/dev/null}" >"$out_file" 2>"$err_file"
-  code=$?
-  out=$(cat "$out_file"; echo x)
-  out=${out%x}
-  # Messages end lines the Windows way; replies on standard output are bytes.
-  err=$(tr -d '\r' <"$err_file")
-  rm -f "$out_file" "$err_file"
+  run_captured "$wine_run" "$bin/quorlin-inject.exe" "$@"
 }
 
 start_standin
