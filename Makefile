@@ -52,7 +52,7 @@ fuzz: deps
 	scripts/fuzz $(RUNS)
 
 # The players' download: the three programs and a short README.
-package: windows
+package: windows build
 	scripts/package
 
 lint:
