@@ -2,6 +2,7 @@
 // quorlin-standin.exe answering at once, against a bare ping-pong of two
 // named events between two Windows processes.
 // Usage: exchange_bench_win [COUNT]   (with quorlin-standin.exe serving)
+//        exchange_bench_win --exchanges COUNT   (the exchange alone, for bridge_bench)
 //        exchange_bench_win --peer PING PONG   (the ping-pong's other side)
 
 #include <windows.h>
@@ -72,6 +73,11 @@ quorlin::bench::Latency ping_pong(int count) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--peer") {
     return serve_ping_pong(argv[2], argv[3]);
+  }
+  if (argc == 3 && std::string(argv[1]) == "--exchanges") {
+    const auto alone = quorlin::bench::time_game_exchanges(kWarmUp, std::atoi(argv[2]));
+    std::printf("EXCHANGES\t%.3f\t%.3f\n", alone.median, alone.p99);
+    return 0;
   }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10'000;
   const auto ours = quorlin::bench::time_game_exchanges(kWarmUp, count);
