@@ -28,17 +28,6 @@ std::int64_t now_ms() {
       .count();
 }
 
-// The note's name stands for the place: the same place, the same note.
-std::string cut_note_name(const std::string& place) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : place) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  char digits[17] = {};
-  std::to_chars(digits, digits + 16, hash, 16);
-  return std::string("Quorlin cut exchange ") + digits;
-}
-
 std::string with_last_words(std::string message, const std::string& words) {
   if (!words.empty()) {
     message += "; it said: " + words;
@@ -52,6 +41,16 @@ std::string broke_protocol(const std::string& place, const ProtocolError& error)
 }
 
 }  // namespace
+
+std::string cut_note_name(const std::string& place) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : place) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char digits[17] = {};
+  std::to_chars(digits, digits + 16, hash, 16);
+  return std::string("Quorlin cut exchange ") + digits;
+}
 
 WineBridge::WineBridge(BridgeCommand command, kernel::Kernel& notes)
     : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.place)) {}

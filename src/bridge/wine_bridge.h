@@ -37,6 +37,10 @@ struct BridgeCommand {
 // is not a Wine prefix, or quorlin-bridge.exe is not where it is installed.
 BridgeCommand wine_bridge_command(const std::string& prefix);
 
+// The name of the note that keeps, for a bridge's place, until when the
+// answer to an exchange cut off with its bridge may still come.
+std::string cut_note_name(const std::string& place);
+
 class WineBridge final : public link::Route {
  public:
   // `notes` keeps, across our processes, that an exchange was cut off with

@@ -337,6 +337,7 @@ TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
         bridge::BridgeCommand{{QUORLIN_BRIDGE_PATH}, {}, "the test's bridge"}));
   }
   auto& route = dynamic_cast<bridge::WineBridge&>(frame_->route());
+  const NoticeCatcher catcher;
   inject(QString::fromUtf8("outs \"caf\u00e9\""));
   EXPECT_EQ(result_->toPlainText(), QString::fromUtf8("caf\u00e9"));
   const pid_t first = route.bridge_pid();
@@ -349,6 +350,7 @@ TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
   inject("outv 3");
   EXPECT_EQ(result_->toPlainText(), "3");
   EXPECT_NE(route.bridge_pid(), first);
+  EXPECT_FALSE(catcher.notice().has_value()) << catcher.notice()->text.toStdString();
 }
 
 }  // namespace

@@ -142,8 +142,10 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
       {{"/bin/sh", "-c", "echo 'quorlin-bridge 1 0'; read line; echo 'answered x 0'; cat"},
        "broke its protocol"},
   };
+  kernel::Kernel& notes = kernel::system_kernel();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.back());
+    const bool sent = c.argv.back().find("read line") != std::string::npos;
     WineBridge bridge(native_bridge(c.argv));
     try {
       bridge.exchange("outv 1", milliseconds(200), nullptr);
@@ -152,6 +154,8 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
       EXPECT_THAT(error.what(), HasSubstr(c.told));
     }
     EXPECT_EQ(bridge.bridge_pid(), -1) << "it was left running";
+    // Only a command that was sent may still be answered.
+    EXPECT_EQ(notes.take_note(cut_note_name("the test's bridge")).has_value(), sent);
   }
 }
 
