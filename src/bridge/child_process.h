@@ -1,7 +1,8 @@
 #pragma once
 
 // A program of ours started with pipes to its standard input, output and
-// error. Its death is seen at once, even while another process (a
+// error, in a process group of its own, so that the terminal's signals
+// reach only its parent. Its death is seen at once, even while another process (a
 // wineserver it started) still holds its pipes. Destroying the object
 // kills and reaps the program if it still runs, so nothing is left behind.
 

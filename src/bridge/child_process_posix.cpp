@@ -93,10 +93,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  // In a process group of its own, a Ctrl+C at the terminal reaches only
+  // us, and we end the bridge's exchange as the protocol says.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<std::string> arguments(argv);
   std::vector<std::string> variables = merged_environment(environment);
-  const int spawned = ::posix_spawn(&pid_, arguments.front().c_str(), &actions, nullptr,
+  const int spawned = ::posix_spawn(&pid_, arguments.front().c_str(), &actions, &attributes,
                                     pointers(arguments).data(), pointers(variables).data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]), ::close(out[1]), ::close(err[1]);
   input_ = in[1];

@@ -85,6 +85,20 @@ check "the killed one's late answer" \
 check "no bridge left running" "" "$(pgrep -f 'quorlin-bridge\.exe')"
 stop_standin
 
+# Ctrl+C at the terminal, to the whole foreground group: only our program
+# sees it, and the bridge ends the wait, as without the bridge.
+start_standin --delay 3000
+setsid "$linux/quorlin-inject" --wine "$WINEPREFIX" outv 1 </dev/null >"$killed.out" 2>"$killed.err" &
+interrupted=$!
+sleep 1
+kill -INT -- "-$interrupted"
+wait "$interrupted"
+check "Ctrl+C exit" 130 "$?"
+check "Ctrl+C message" "quorlin-inject: interrupted before the game answered" "$(cat "$killed.err")"
+rm -f "$killed.out" "$killed.err"
+check "no bridge left after Ctrl+C" "" "$(pgrep -f 'quorlin-bridge\.exe')"
+stop_standin
+
 start_standin --silent
 input="" inject outv 1
 check "silent exit" 3 "$code"
