@@ -73,12 +73,12 @@ Latency ping_pong(int count) {
   auto& kernel = quorlin::kernel::system_kernel();
   const std::string ping = "bench ping " + std::to_string(getpid());
   const std::string pong = "bench pong " + std::to_string(getpid());
-  const ScopedHandle ping_event(kernel, kernel.create_event(ping, EventMode::kAutoReset).handle);
-  const ScopedHandle pong_event(kernel, kernel.create_event(pong, EventMode::kAutoReset).handle);
+  const ScopedHandle ping_event(kernel, kernel.create_event(ping, EventMode::kAutoReset));
+  const ScopedHandle pong_event(kernel, kernel.create_event(pong, EventMode::kAutoReset));
   const pid_t peer = fork();
   if (peer == 0) {
-    const ScopedHandle in(kernel, kernel.create_event(ping, EventMode::kAutoReset).handle);
-    const ScopedHandle out(kernel, kernel.create_event(pong, EventMode::kAutoReset).handle);
+    const ScopedHandle in(kernel, kernel.create_event(ping, EventMode::kAutoReset));
+    const ScopedHandle out(kernel, kernel.create_event(pong, EventMode::kAutoReset));
     while (kernel.wait(in.get(), std::chrono::milliseconds(5000)) == WaitOutcome::kSignalled) {
       kernel.set_event(out.get());
     }

@@ -4,16 +4,17 @@
 
 #include <string>
 
+#include "base/version.h"
 #include "toolkit/sheet.h"
 
 namespace quorlin::app {
 
 inline constexpr const char* kAboutTitle = "Creatures Adventures Quorlin";
-inline constexpr const char* kAboutText =
-    "Version 1.1\n"
-    "Written by the Quorlin developers\n"
-    "Copyright (c) 2026 the Quorlin developers; MIT licence\n"
-    "https://opensource.org/license/mit";
+inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
+                                          "\n"
+                                          "Written by the Quorlin developers\n"
+                                          "Copyright (c) 2026 the Quorlin developers; MIT licence\n"
+                                          "https://opensource.org/license/mit";
 
 // What the window says, as quorlin-inject does, when the game did not answer.
 inline constexpr const char* kNoAnswer = "no answer from the game within 5 seconds; is it running?";

@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/quorlin_frame.h"
+#include "base/version.h"
 #include "bridge/route.h"
 #include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help || options.version) {
-    std::fputs(options.help ? app::kUsage : "quorlin 1.1\n", stdout);
+    std::fputs(options.help ? app::kUsage : "quorlin " QUORLIN_VERSION "\n", stdout);
     return 0;
   }
   // Wine that cannot be used is told before any window opens.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "bridge/route.h"
 #include "cli/console.h"
 #include "cli/options.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     return kExitAnswered;
   }
   if (options.version) {
-    std::puts("quorlin-inject 1.1");
+    std::puts("quorlin-inject " QUORLIN_VERSION);
     return kExitAnswered;
   }
   // The process boundary: what went wrong is told to the user, not thrown at them.

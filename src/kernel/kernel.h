@@ -5,6 +5,13 @@
 // semantics. One interface, so the link above it is written once; each
 // platform (kernel32, our POSIX emulation, the tests' recording fake)
 // implements it.
+//
+// One way to fail: an operation that makes or opens something (a mapping,
+// a view, an event, a turn, a note) throws KernelError, whose message names
+// the object and gives the system's reason; an operation on an open handle
+// never throws, but says it failed by its result (false, kFailed), except
+// check_intact, which throws when the object was cut short. Every
+// operation is safe from any thread, except close() (see there).
 
 #include <chrono>
 #include <cstddef>
@@ -44,27 +51,27 @@ enum class WaitOutcome { kSignalled, kTimedOut, kFailed };
 // A wait limit that never runs out.
 inline constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
-// The result of opening an event: a handle, or a null handle with the
-// reason it could not be opened.
-struct EventOpening {
-  Handle handle;
-  std::string error;
-};
-
 class Kernel {
  public:
   virtual ~Kernel() = default;
 
   // Opens the named mapping at its own size, or creates it at `size` bytes,
-  // zero-filled; `existed`, when given, says which it did. Throws
-  // KernelError when neither is possible.
+  // zero-filled; `existed`, when given, says which it did. The mapping lives
+  // while any process holds it open; a holder that dies lets go of it.
+  // Throws KernelError when neither is possible, or when the object under
+  // that name is not ours to use (another user's, or of another kind).
   virtual Handle create_mapping(const std::string& name, std::uint32_t size,
                                 bool* existed = nullptr) = 0;
 
-  // Maps the whole of an open mapping for reading and writing. Throws
-  // KernelError on failure.
+  // Maps the whole of an open mapping for reading and writing; the view's
+  // size is the mapping's own, which may be smaller than asked for when
+  // another program made it. Throws KernelError on failure.
   virtual View map_view(Handle mapping) = 0;
 
+  // Unmaps a view that map_view gave; an empty view is ignored. The caller
+  // must unmap every view of a mapping before closing the mapping: on
+  // POSIX the last close removes the object's name even while a view is
+  // still mapped, and the next opener makes a new object.
   virtual void unmap_view(View view) noexcept = 0;
 
   // Throws KernelError when another program cut the object's file short
@@ -77,17 +84,24 @@ class Kernel {
   virtual void check_intact(Handle object, View view) = 0;
 
   // Opens the named event in its own mode and state, or creates it in `mode`
-  // and not signalled. Never throws for a system failure: it reports it.
-  virtual EventOpening create_event(const std::string& name, EventMode mode) = 0;
+  // and not signalled. Throws KernelError when neither is possible, as
+  // create_mapping does.
+  virtual Handle create_event(const std::string& name, EventMode mode) = 0;
 
-  // Each returns false, having changed nothing, on a null or failed handle.
+  // set leaves the event signalled until a wait takes it (auto-reset: one
+  // wait) or reset clears it; when waiters are present, an auto-reset set
+  // releases one of them and leaves the event not signalled. pulse releases
+  // the waiters present at that moment (one for auto-reset, all for
+  // manual-reset) and leaves the event not signalled, even if it was. Each
+  // returns false, having changed nothing, on a null, closed or failed handle.
   virtual bool reset_event(Handle event) noexcept = 0;
   virtual bool set_event(Handle event) noexcept = 0;
   virtual bool pulse_event(Handle event) noexcept = 0;
 
   // Waits until the event is signalled or `limit` has passed on the
-  // monotonic clock; never reports a timeout before `limit` has elapsed.
-  // A negative limit counts as 0, kForever never runs out. A null or closed
+  // monotonic clock; never reports a timeout before `limit` has elapsed,
+  // whatever wakes the thread meanwhile. Any limit is allowed: a negative
+  // one counts as 0 (a look, without waiting), kForever never runs out. A null or closed
   // handle, or a handle that is not an event, gives kFailed at once; so does
   // a wait in our emulation while 128 others wait on the same event.
   virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
@@ -118,6 +132,8 @@ class Kernel {
   // Closes a mapping, an event or a turn; a null handle is ignored. No other
   // thread may be inside a call on the handle then, nor make one after: a
   // waiter that a set released may return before the setter's call has.
+  // A handle used after its close may name another object by then; a turn
+  // must be closed before its mapping, and a mapping's views unmapped first.
   virtual void close(Handle object) noexcept = 0;
 };
 

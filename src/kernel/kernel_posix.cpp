@@ -17,15 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/system_reason.h"
 #include "kernel/kernel.h"
 #include "kernel/posix_event.h"
 #include "kernel/posix_folder.h"
 #include "kernel/posix_mapping_guard.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
-#include "kernel/system_error.h"
 
 namespace quorlin::kernel {
+
+using base::system_reason;
 namespace {
 
 struct PosixObject {
@@ -253,13 +255,11 @@ class PosixKernel final : public Kernel {
     }
   }
 
-  EventOpening create_event(const std::string& name, EventMode mode) override {
+  Handle create_event(const std::string& name, EventMode mode) override {
     try {
-      return EventOpening{open_event(name, mode), {}};
-    } catch (const KernelError& error) {
-      return EventOpening{Handle{}, error.what()};
+      return open_event(name, mode);
     } catch (const std::bad_alloc&) {
-      return EventOpening{Handle{}, "could not open " + event_label(name) + ": out of memory"};
+      throw KernelError("could not open " + event_label(name) + ": out of memory");
     }
   }
 

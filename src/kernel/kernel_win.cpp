@@ -12,11 +12,13 @@
 #include <set>
 #include <string>
 
+#include "base/system_reason.h"
 #include "kernel/createfilemapping_win.h"
 #include "kernel/kernel.h"
-#include "kernel/system_error.h"
 
 namespace quorlin::kernel {
+
+using base::system_reason;
 
 HANDLE createfilemapping(HANDLE file, LPSECURITY_ATTRIBUTES security_attributes,
                          std::uint32_t protection, std::uint32_t maximum_size_high,
@@ -154,13 +156,13 @@ class WinKernel final : public Kernel {
   // A section never shrinks while it is mapped.
   void check_intact(Handle, View) override {}
 
-  EventOpening create_event(const std::string& name, EventMode mode) override {
+  Handle create_event(const std::string& name, EventMode mode) override {
     HANDLE event =
         CreateEventA(nullptr, mode == EventMode::kManualReset ? TRUE : FALSE, FALSE, name.c_str());
     if (event == nullptr) {
-      return EventOpening{Handle{}, "could not open the event \"" + name + "\": " + last_reason()};
+      throw KernelError("could not open the event \"" + name + "\": " + last_reason());
     }
-    return EventOpening{ours(event), {}};
+    return ours(event);
   }
 
   bool reset_event(Handle event) noexcept override { return ResetEvent(native(event)) != 0; }

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/system_reason.h"
 #include "kernel/kernel.h"
-#include "kernel/system_error.h"
 
 namespace quorlin::kernel {
+
+using base::system_reason;
 namespace {
 
 bool private_folder_of_ours(const struct stat& info) {

@@ -10,12 +10,14 @@
 #include <ctime>
 #include <utility>
 
+#include "base/system_reason.h"
 #include "kernel/kernel.h"
 #include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
-#include "kernel/system_error.h"
 
 namespace quorlin::kernel {
+
+using base::system_reason;
 namespace {
 
 constexpr int kMaxOpenAttempts = 64;

@@ -116,10 +116,10 @@ void RecordingKernel::unmap_view(View view) noexcept {
   --mapped_views_;
 }
 
-EventOpening RecordingKernel::create_event(const std::string& name, EventMode mode) {
+Handle RecordingKernel::create_event(const std::string& name, EventMode mode) {
   record("create_event(" + name + (mode == EventMode::kAutoReset ? ", auto)" : ", manual)"));
   if (should_fail("create_event")) {
-    return EventOpening{Handle{}, "could not open the event \"" + name + "\": test failure"};
+    throw KernelError("could not open the event \"" + name + "\": test failure");
   }
   const bool exists = std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
     return entry.second.kind == Kind::kEvent && entry.second.name == name;
@@ -129,7 +129,7 @@ EventOpening RecordingKernel::create_event(const std::string& name, EventMode mo
   }
   const Handle handle{next_handle_++};
   handles_[handle.value] = Object{Kind::kEvent, name};
-  return EventOpening{handle, {}};
+  return handle;
 }
 
 bool RecordingKernel::reset_event(Handle event) noexcept {

@@ -52,7 +52,7 @@ class RecordingKernel final : public Kernel {
   void unmap_view(View view) noexcept override;
   // The fake's objects never shrink; not a call worth recording.
   void check_intact(Handle, View) override {}
-  EventOpening create_event(const std::string& name, EventMode mode) override;
+  Handle create_event(const std::string& name, EventMode mode) override;
   bool reset_event(Handle event) noexcept override;
   bool set_event(Handle event) noexcept override;
   bool pulse_event(Handle event) noexcept override;

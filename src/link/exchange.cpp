@@ -158,17 +158,13 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
       kernel, kernel.create_mapping(std::string(names.block), kBlockSize, &game_was_there));
   const ScopedHandle turn(kernel, take_our_turn(kernel, mapping.get(), names, limit, cancel));
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
-  const kernel::EventOpening request =
-      kernel.create_event(std::string(names.request), EventMode::kAutoReset);
-  const ScopedHandle request_event(kernel, request.handle);
-  const kernel::EventOpening result =
-      kernel.create_event(std::string(names.result), EventMode::kAutoReset);
-  const ScopedHandle result_event(kernel, result.handle);
-  // Without both events no exchange can be made, and none is begun: a
-  // request sent without a way to hear the answer would still be run.
-  if (!request.handle || !result.handle) {
-    throw kernel::KernelError(!request.handle ? request.error : result.error);
-  }
+  // Where an event cannot be opened, the exchange stops here (create_event
+  // throws), before anything is written: a request sent without a way to
+  // hear the answer would still be run by the game, and answered to nobody.
+  const ScopedHandle request_event(
+      kernel, kernel.create_event(std::string(names.request), EventMode::kAutoReset));
+  const ScopedHandle result_event(
+      kernel, kernel.create_event(std::string(names.result), EventMode::kAutoReset));
   check_fits(view.get(), text);
 
   ExchangeResult outcome;

@@ -50,7 +50,6 @@ class CommandHasZeroByte : public std::runtime_error {
 struct ExchangeResult {
   std::string reply;
   kernel::WaitOutcome outcome = kernel::WaitOutcome::kFailed;
-  std::string event_error;   // why an event could not be opened, if one could not
   bool interrupted = false;  // `cancel` ended the wait
   std::string late_notice;   // what became of an earlier command's late answer, if one was due
 

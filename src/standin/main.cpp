@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "kernel/kernel.h"
 #include "link/thousands.h"
 #include "standin/options.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("quorlin-standin 1.1");
+    std::puts("quorlin-standin " QUORLIN_VERSION);
     return 0;
   }
   // The process boundary: what went wrong is told to the user, not thrown at them.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/version.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "standin/process.h"
@@ -20,16 +21,12 @@ using kernel::WaitOutcome;
 constexpr const char* kInstanceName = "Quorlin stand-in";
 constexpr const char* kArmedName = "Quorlin stand-in armed";
 constexpr std::uint32_t kInstanceSize = 4096;
-constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in 1.1";
+constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in " QUORLIN_VERSION;
 constexpr std::chrono::milliseconds kStopCheck{50};
 constexpr std::chrono::milliseconds kArmLimit{10'000};
 
 kernel::Handle open_event(kernel::Kernel& kernel, std::string_view name, EventMode mode) {
-  kernel::EventOpening opening = kernel.create_event(std::string(name), mode);
-  if (!opening.handle) {
-    throw kernel::KernelError(opening.error);
-  }
-  return opening.handle;
+  return kernel.create_event(std::string(name), mode);
 }
 
 std::atomic_ref<std::uint32_t> instance_word(kernel::View view) {

@@ -19,12 +19,6 @@ FrameOptions merge_options(FrameOptions first, const FrameOptions& second) {
   take_missing(first.width, second.width);
   take_missing(first.height, second.height);
   take_missing(first.layout, second.layout);
-  take_missing(first.icon, second.icon);
-  take_missing(first.default_button, second.default_button);
-  take_missing(first.command_table, second.command_table);
-  take_missing(first.menu_bar, second.menu_bar);
-  take_missing(first.tool_bar, second.tool_bar);
-  take_missing(first.status_bar, second.status_bar);
   return first;
 }
 

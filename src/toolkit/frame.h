@@ -20,13 +20,6 @@ struct FrameOptions {
   std::optional<int> width;
   std::optional<int> height;
   std::shared_ptr<Sheet> layout;
-  // The toolkit's other keywords, which the back ends do not use yet.
-  std::optional<std::string> icon;
-  std::shared_ptr<PushButton> default_button;
-  std::optional<std::string> command_table;
-  std::shared_ptr<Sheet> menu_bar;
-  std::shared_ptr<Sheet> tool_bar;
-  std::shared_ptr<Sheet> status_bar;
 };
 
 // `first`, with every keyword it lacks taken from `second`: where both give

@@ -67,16 +67,15 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
     QObject::connect(native, &QPushButton::clicked, [button] { activate(*button); });
     first_button_ = first_button_ != nullptr ? first_button_ : button;
     widget = native;
-  } else if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
-    // The reply is only ever plain text, so a plain-text widget shows it:
-    // it cannot take markup, and it lays out a 1 MiB reply in half the time.
+  } else if (auto* text = dynamic_cast<TextGadget*>(&sheet)) {
+    // The reply is only ever plain text, so a plain-text widget shows it as
+    // it does the command: it cannot take markup, and it lays out a 1 MiB
+    // reply in half the time.
     auto* native = new QPlainTextEdit;
-    native->setPlainText(native_of(rich->stored_text()));
-    widget = native;
-  } else if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
-    auto* native = new QPlainTextEdit;
-    native->setPlainText(native_of(plain->stored_text()));
-    first_editor_ = first_editor_ != nullptr ? first_editor_ : native;
+    native->setPlainText(native_of(text->stored_text()));
+    if (dynamic_cast<TextEditor*>(&sheet) != nullptr && first_editor_ == nullptr) {
+      first_editor_ = native;
+    }
     widget = native;
   } else {
     throw TypeError(std::string("the Qt back end cannot show a ") + sheet.kind());

@@ -1,214 +1,21 @@
 #include "toolkit/frame_manager_win.h"
 
-#include <richedit.h>
-
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "base/system_reason.h"
 #include "toolkit/commands.h"
+#include "toolkit/controls_win.h"
+#include "toolkit/frame_geometry.h"
 #include "toolkit/text_codec.h"
 
 namespace quorlin::toolkit {
 namespace {
 
-constexpr const wchar_t* kWindowClass = L"QuorlinFrame";
-constexpr int kMargin = 8;
-constexpr int kSpacing = 6;
-constexpr int kButtonHeight = 28;
-constexpr int kFirstControlId = 100;
-
-// Code n is the character U+00nn.
-std::wstring wide(std::string_view text) {
-  std::wstring native(text.size(), L'\0');
-  std::transform(text.begin(), text.end(), native.begin(),
-                 [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
-  return native;
-}
-
-std::string eight_bit(const std::wstring& text) {
-  return to_eight_bit(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
-// The controls break lines with CR LF (the EDIT) or CR (the rich edit); the
-// program's text breaks them with LF.
-std::string with_line_feeds(std::string text) {
-  std::string result;
-  result.reserve(text.size());
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\r') {
-      result += '\n';
-      if (k + 1 < text.size() && text[k + 1] == '\n') {
-        ++k;
-      }
-    } else {
-      result += text[k];
-    }
-  }
-  return result;
-}
-
-std::wstring with_crlf(const std::wstring& text) {
-  std::wstring result;
-  result.reserve(text.size() + text.size() / 16);
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == L'\n' && (k == 0 || text[k - 1] != L'\r')) {
-      result += L'\r';
-    }
-    result += text[k];
-  }
-  return result;
-}
-
-std::wstring window_text(HWND control) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-struct StreamSource {
-  const wchar_t* text;
-  std::size_t bytes_left;
-};
-
-DWORD CALLBACK stream_in(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
-  auto* source = reinterpret_cast<StreamSource*>(cookie);
-  const std::size_t count = std::min(source->bytes_left, static_cast<std::size_t>(wanted));
-  std::memcpy(buffer, source->text, count);
-  source->text += count / sizeof(wchar_t);
-  source->bytes_left -= count;
-  *given = static_cast<LONG>(count);
-  return 0;
-}
-
-// Word wrap costs the rich edit most on long lines, and on many lines: a
-// 1 MiB text of 80-character lines takes it seconds to wrap, and none to
-// show unwrapped.
-constexpr std::size_t kLargestWrapped = 64 * 1024;
-// Emptying a rich edit costs it more with every line it holds (seconds for
-// ten thousand), far more than a new control does.
-constexpr LRESULT kMostLinesToEmpty = 1000;
-
-// Streamed in as plain UTF-16 text, so a reply that starts with {\rtf is
-// shown as the characters it is, never read as RTF. Nothing is drawn until
-// the whole text is in.
-void stream_plain_text(HWND control, std::string_view text) {
-  const std::wstring native = wide(text);
-  const bool wrap = !has_long_line(text) && text.size() <= kLargestWrapped;
-  SendMessageW(control, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
-  SendMessageW(control, WM_SETREDRAW, FALSE, 0);
-  StreamSource source{native.data(), native.size() * sizeof(wchar_t)};
-  EDITSTREAM stream = {};
-  stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
-  stream.pfnCallback = stream_in;
-  SendMessageW(control, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
-  SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(control, nullptr, TRUE);
-}
-
-std::string system_text(DWORD code) {
-  wchar_t* text = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason;
-  for (const wchar_t* c = text; c != nullptr && *c != 0; ++c) {
-    reason += *c < 0x80 ? static_cast<char>(*c) : '?';
-  }
-  LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "system error " + std::to_string(code) : reason;
-}
-
-bool is_button_row(const Sheet& sheet) {
-  if (dynamic_cast<const PushButton*>(&sheet) != nullptr) {
-    return true;
-  }
-  const auto* row = dynamic_cast<const RowLayout*>(&sheet);
-  if (row == nullptr) {
-    return false;
-  }
-  for (const auto& child : row->children()) {
-    if (!is_button_row(*child)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-struct WinFrameManager::Window {
-  SimpleFrame* frame = nullptr;
-  Sheet* layout = nullptr;
-  HWND handle = nullptr;
-  bool busy = false;
-  std::map<const Sheet*, HWND> controls;
-  std::map<int, PushButton*> buttons;
-  int next_id = kFirstControlId;
-  HWND first_editor = nullptr;
-  HWND focus_target = nullptr;  // where the frame's focus goes when it gets it
-  // While the frame waits aside: whom a close concerns, and whether one came.
-  std::function<void()> on_close;
-  bool close_asked = false;
-};
-
-namespace {
-
 using Window = WinFrameManager::Window;
 
-void place(Window& window, Sheet& sheet, RECT area);
-
-void place_children(Window& window, const Layout& layout, RECT area, bool across) {
-  const auto& children = layout.children();
-  if (children.empty()) {
-    return;
-  }
-  const int count = static_cast<int>(children.size());
-  const int length =
-      (across ? area.right - area.left : area.bottom - area.top) - kSpacing * (count - 1);
-  int fixed = 0;
-  int stretching = 0;
-  for (const auto& child : children) {
-    if (!across && is_button_row(*child)) {
-      fixed += kButtonHeight;
-    } else {
-      ++stretching;
-    }
-  }
-  const int share = stretching > 0 ? std::max(0, (length - fixed) / stretching) : 0;
-  int at = across ? area.left : area.top;
-  for (const auto& child : children) {
-    const int size = !across && is_button_row(*child) ? kButtonHeight : share;
-    RECT part = area;
-    if (across) {
-      part.left = at;
-      part.right = at + size;
-    } else {
-      part.top = at;
-      part.bottom = at + size;
-    }
-    place(window, *child, part);
-    at += size + kSpacing;
-  }
-}
-
-void place(Window& window, Sheet& sheet, RECT area) {
-  if (auto* row = dynamic_cast<RowLayout*>(&sheet)) {
-    place_children(window, *row, area, true);
-  } else if (auto* column = dynamic_cast<ColumnLayout*>(&sheet)) {
-    place_children(window, *column, area, false);
-  } else if (const auto found = window.controls.find(&sheet); found != window.controls.end()) {
-    MoveWindow(found->second, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               TRUE);
-  }
-}
+constexpr const wchar_t* kWindowClass = L"QuorlinFrame";
 
 Window* window_of(HWND handle) {
   return reinterpret_cast<Window*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
@@ -217,9 +24,15 @@ Window* window_of(HWND handle) {
 LRESULT on_size(Window& window) {
   RECT client = {};
   GetClientRect(window.handle, &client);
-  if (window.layout != nullptr) {
-    place(window, *window.layout,
-          RECT{kMargin, kMargin, client.right - kMargin, client.bottom - kMargin});
+  if (window.layout == nullptr) {
+    return 0;
+  }
+  for (const auto& [sheet, box] :
+       place_gadgets(*window.layout, inside_margin(client.right, client.bottom))) {
+    if (const auto found = window.controls.find(sheet); found != window.controls.end()) {
+      MoveWindow(found->second, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                 TRUE);
+    }
   }
   return 0;
 }
@@ -303,100 +116,9 @@ void register_window_class() {
     return RegisterClassExW(&window_class) != 0;
   }();
   if (!registered) {
-    throw std::runtime_error("could not register the window class: " + system_text(GetLastError()));
+    throw std::runtime_error("could not register the window class: " +
+                             base::system_reason(static_cast<int>(GetLastError())));
   }
-}
-
-HWND create_child(Window& window, const wchar_t* control_class, const wchar_t* text, DWORD style,
-                  int id) {
-  HWND control = CreateWindowExW(0, control_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                 window.handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleW(nullptr), nullptr);
-  if (control == nullptr) {
-    throw std::runtime_error("could not create a control of the window: " +
-                             system_text(GetLastError()));
-  }
-  return control;
-}
-
-HWND make_rich_edit(Window& window, int id) {
-  HWND control = create_child(
-      window, MSFTEDIT_CLASS, L"",
-      WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, id);
-  SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-  SendMessageW(control, EM_EXLIMITTEXT, 0, kTextLimit);
-  // Each reply replaces the last; there is nothing to undo.
-  SendMessageW(control, EM_SETUNDOLIMIT, 0, 0);
-  return control;
-}
-
-// An empty rich edit in the place of `old`, which it destroys: the same
-// place in the tab order, size, font, state and focus.
-HWND renew_rich_edit(Window& window, HWND old) {
-  HWND fresh = make_rich_edit(window, GetDlgCtrlID(old));
-  RECT area = {};
-  GetWindowRect(old, &area);
-  MapWindowPoints(HWND_DESKTOP, window.handle, reinterpret_cast<POINT*>(&area), 2);
-  SetWindowPos(fresh, old, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               SWP_NOACTIVATE);
-  SendMessageW(fresh, WM_SETFONT, static_cast<WPARAM>(SendMessageW(old, WM_GETFONT, 0, 0)), FALSE);
-  EnableWindow(fresh, IsWindowEnabled(old));
-  const bool focused = GetFocus() == old;
-  for (auto& [sheet, control] : window.controls) {
-    control = control == old ? fresh : control;
-  }
-  window.focus_target = window.focus_target == old ? fresh : window.focus_target;
-  DestroyWindow(old);
-  if (focused) {
-    SetFocus(fresh);
-  }
-  return fresh;
-}
-
-HWND make_control(Window& window, Sheet& sheet) {
-  const int id = window.next_id++;
-  if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
-    window.buttons[id] = button;
-    return create_child(window, L"BUTTON", wide(button->label()).c_str(),
-                        WS_TABSTOP | BS_PUSHBUTTON, id);
-  }
-  if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
-    HWND control = make_rich_edit(window, id);
-    stream_plain_text(control, rich->stored_text());
-    return control;
-  }
-  if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
-    HWND control = create_child(window, L"EDIT", L"",
-                                WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
-                                id);
-    SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
-    SetWindowTextW(control, with_crlf(wide(plain->stored_text())).c_str());
-    window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
-    return control;
-  }
-  throw TypeError(std::string("the Windows back end cannot show a ") + sheet.kind());
-}
-
-void make_controls(Window& window, Sheet& sheet, HFONT font) {
-  if (const auto* layout = dynamic_cast<const Layout*>(&sheet)) {
-    for (const auto& child : layout->children()) {
-      make_controls(window, *child, font);
-    }
-    return;
-  }
-  HWND control = make_control(window, sheet);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  window.controls[&sheet] = control;
-}
-
-HFONT message_font() {
-  NONCLIENTMETRICSW metrics = {};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    return CreateFontIndirectW(&metrics.lfMessageFont);
-  }
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // Ctrl+Enter presses the first button of the window it is typed in, as a
@@ -464,7 +186,7 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
                                 GetModuleHandleW(nullptr), window.get());
   if (handle == nullptr) {
     throw std::runtime_error("could not create the window (is there a display?): " +
-                             system_text(GetLastError()));
+                             base::system_reason(static_cast<int>(GetLastError())));
   }
   Window& shown = *window;
   windows_[&frame] = std::move(window);
@@ -576,7 +298,7 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
     }
     stream_plain_text(control, text);
   } else {
-    SetWindowTextW(control, with_crlf(wide(text)).c_str());
+    SetWindowTextW(control, wide(with_crlf(text)).c_str());
   }
 }
 

@@ -20,6 +20,12 @@ std::string to_eight_bit(std::u16string_view text);
 
 std::u16string from_eight_bit(std::string_view text);
 
+// The program's text breaks lines with LF; native controls may break them
+// with CR LF (Windows' EDIT) or CR alone (its rich edit). Each turns one
+// into the other, and leaves every other character as it is.
+std::string with_line_feeds(std::string_view text);
+std::string with_crlf(std::string_view text);
+
 // Breaking a very long line at word boundaries costs the text controls of
 // both back ends far more than breaking it anywhere, or not at all: a
 // reply with a line longer than this is shown without word wrap.

@@ -21,9 +21,8 @@ int run_waiter(const std::string& event_name, const std::string& mode, const std
                const std::string& limit) {
   auto& k = quorlin::kernel::system_kernel();
   const ScopedHandle event(k, k.create_event(event_name, mode == "manual" ? EventMode::kManualReset
-                                                                          : EventMode::kAutoReset)
-                                  .handle);
-  const ScopedHandle armed(k, k.create_event(ready, EventMode::kAutoReset).handle);
+                                                                          : EventMode::kAutoReset));
+  const ScopedHandle armed(k, k.create_event(ready, EventMode::kAutoReset));
   switch (
       k.signal_and_wait(armed.get(), event.get(), std::chrono::milliseconds(std::stol(limit)))) {
     case WaitOutcome::kSignalled:

@@ -84,7 +84,7 @@ bool signalled_now(Kernel& k, Handle event) {
 class ThreadWaiters {
  public:
   ThreadWaiters(Kernel& k, Handle event, int count, milliseconds limit)
-      : k_(k), ready_(k, k.create_event(unique_name("armed"), EventMode::kAutoReset).handle) {
+      : k_(k), ready_(k, k.create_event(unique_name("armed"), EventMode::kAutoReset)) {
     for (int i = 0; i < count; ++i) {
       threads_.emplace_back([this, event, limit] {
         if (k_.signal_and_wait(ready_.get(), event, limit) == WaitOutcome::kSignalled) {
@@ -141,7 +141,7 @@ class ProcessWaiters {
  public:
   ProcessWaiters(Kernel& k, const std::string& event, EventMode mode, int count, milliseconds limit)
       : ready_name_(unique_name("armed")),
-        ready_(k, k.create_event(ready_name_, EventMode::kAutoReset).handle) {
+        ready_(k, k.create_event(ready_name_, EventMode::kAutoReset)) {
     for (int i = 0; i < count; ++i) {
       helpers_.push_back(std::make_unique<HelperProcess>(std::vector<std::string>{
           "--waiter", event, mode == EventMode::kManualReset ? "manual" : "auto", ready_name_,
@@ -264,7 +264,7 @@ TEST_P(KernelContract, StatesWithoutWaiters) {
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScopedHandle event(k(), k().create_event(unique_name("state"), c.mode).handle);
+    const ScopedHandle event(k(), k().create_event(unique_name("state"), c.mode));
     ASSERT_TRUE(event.get());
     for (const Op op : c.ops) {
       EXPECT_TRUE(apply(k(), event.get(), op));
@@ -277,16 +277,15 @@ TEST_P(KernelContract, StatesWithoutWaiters) {
 
 TEST_P(KernelContract, AnExistingEventKeepsItsOwnModeAndState) {
   const std::string name = unique_name("mode");
-  const ScopedHandle manual(k(), k().create_event(name, EventMode::kManualReset).handle);
+  const ScopedHandle manual(k(), k().create_event(name, EventMode::kManualReset));
   k().set_event(manual.get());
-  const ScopedHandle opened(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle opened(k(), k().create_event(name, EventMode::kAutoReset));
   EXPECT_TRUE(signalled_now(k(), opened.get()));
   EXPECT_TRUE(signalled_now(k(), opened.get())) << "a manual-reset event stays signalled";
 }
 
 TEST_P(KernelContract, OperationsOnANullOrWrongHandleFailAndChangeNothing) {
-  const ScopedHandle event(k(),
-                           k().create_event(unique_name("fine"), EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(unique_name("fine"), EventMode::kAutoReset));
   EXPECT_FALSE(k().pulse_event(Handle{}));
   EXPECT_FALSE(k().set_event(Handle{}));
   EXPECT_FALSE(k().reset_event(Handle{}));
@@ -301,10 +300,8 @@ TEST_P(KernelContract, OperationsOnANullOrWrongHandleFailAndChangeNothing) {
 }
 
 TEST_P(KernelContract, SignalAndWaitSetsTheFirstAndWaitsOnTheSecond) {
-  const ScopedHandle first(k(),
-                           k().create_event(unique_name("first"), EventMode::kAutoReset).handle);
-  const ScopedHandle second(k(),
-                            k().create_event(unique_name("second"), EventMode::kAutoReset).handle);
+  const ScopedHandle first(k(), k().create_event(unique_name("first"), EventMode::kAutoReset));
+  const ScopedHandle second(k(), k().create_event(unique_name("second"), EventMode::kAutoReset));
   EXPECT_EQ(k().signal_and_wait(first.get(), second.get(), milliseconds(0)),
             WaitOutcome::kTimedOut);
   EXPECT_TRUE(signalled_now(k(), first.get()));
@@ -317,13 +314,11 @@ TEST_P(KernelContract, SignalAndWaitSetsTheFirstAndWaitsOnTheSecond) {
 
 TEST_P(KernelContract, AWaitRunsOutNeverEarlyAndNotMuchLate) {
   SKIP_WITHOUT_BLOCKING_WAITS();
-  const ScopedHandle event(k(),
-                           k().create_event(unique_name("limit"), EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(unique_name("limit"), EventMode::kAutoReset));
   for (const milliseconds limit : {milliseconds(0), milliseconds(10), milliseconds(200)}) {
     SCOPED_TRACE(limit.count());
     for (const bool paired : {false, true}) {
-      const ScopedHandle other(
-          k(), k().create_event(unique_name("other"), EventMode::kAutoReset).handle);
+      const ScopedHandle other(k(), k().create_event(unique_name("other"), EventMode::kAutoReset));
       const auto start = Clock::now();
       const WaitOutcome outcome = paired ? k().signal_and_wait(other.get(), event.get(), limit)
                                          : k().wait(event.get(), limit);
@@ -378,7 +373,7 @@ TEST_P(KernelContract, ASetOrPulseReleasesTheWaitersPresent) {
   for (const ReleaseCase& c : kReleaseCases) {
     SCOPED_TRACE(c.name);
     const std::string name = unique_name("release");
-    const ScopedHandle event(k(), k().create_event(name, c.mode).handle);
+    const ScopedHandle event(k(), k().create_event(name, c.mode));
     ASSERT_TRUE(event.get());
     if (c.where == Where::kThreads) {
       ThreadWaiters waiters(k(), event.get(), c.waiters, milliseconds(60'000));
@@ -400,7 +395,7 @@ TEST_P(KernelContract, ASetOrPulseReleasesTheWaitersPresent) {
 TEST_P(KernelContract, AWaiterKilledInItsWaitTakesNoReleaseWithIt) {
   SKIP_WITHOUT_BLOCKING_WAITS();
   const std::string name = unique_name("killed waiter");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
   ProcessWaiters dead(k(), name, EventMode::kAutoReset, 1, milliseconds(60'000));
   ASSERT_TRUE(dead.armed());
   dead.helper(0).kill();
@@ -430,8 +425,7 @@ TEST_P(KernelContract, RacingOperationsReleaseEveryWaiterTheyShould) {
   };
   for (const RaceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScopedHandle event(k(),
-                             k().create_event(unique_name("race"), EventMode::kAutoReset).handle);
+    const ScopedHandle event(k(), k().create_event(unique_name("race"), EventMode::kAutoReset));
     int rounds_right = 0;
     for (int round = 0; round < kRounds; ++round) {
       ThreadWaiters waiters(k(), event.get(), c.waiters, milliseconds(60'000));

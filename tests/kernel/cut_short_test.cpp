@@ -70,8 +70,8 @@ int use_a_cut_block(const std::string& name) {
 }
 
 int use_a_cut_event(const std::string& name) {
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
-  const ScopedHandle other(k(), k().create_event(name + " other", EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
+  const ScopedHandle other(k(), k().create_event(name + " other", EventMode::kAutoReset));
   if (!cut_file(ObjectKind::kEvent, name)) {
     return 3;
   }
@@ -105,9 +105,9 @@ TEST(CutShort, UsesOfAShrunkObjectFailWithoutACrash) {
 // Nothing wakes a waiter when its event's file shrinks; it finds out itself.
 TEST(CutShort, AWaiterAsleepForeverFindsOutAndFails) {
   const std::string name = testing::unique_name("cut asleep");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
   Child waiter([&] {
-    const ScopedHandle own(k(), k().create_event(name, EventMode::kAutoReset).handle);
+    const ScopedHandle own(k(), k().create_event(name, EventMode::kAutoReset));
     return k().wait(own.get(), kForever) == WaitOutcome::kFailed ? kSaidSo : kNotRefused;
   });
   ASSERT_TRUE(waiter.wait_until_blocked(milliseconds(5000)));

@@ -55,10 +55,9 @@ TEST(Event, ALiveEventOfAnOlderLayoutIsRefusedWithTheReason) {
   });
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  const EventOpening opened = k().create_event(name, EventMode::kAutoReset);
-  EXPECT_FALSE(opened.handle);
-  EXPECT_THAT(opened.error, ::testing::HasSubstr("was made by another version of Quorlin (event "
-                                                 "layout 1; this one uses 2)"));
+  EXPECT_THAT([&] { k().create_event(name, EventMode::kAutoReset); },
+              ::testing::ThrowsMessage<KernelError>(::testing::HasSubstr(
+                  "was made by another version of Quorlin (event layout 1; this one uses 2)")));
   old_peer.kill_now();
   unlink(path.c_str());
   close(ready[0]);
@@ -73,12 +72,12 @@ TEST(Event, ALiveEventOfAnOlderLayoutIsRefusedWithTheReason) {
 TEST(Event, StressNoPulseLostWhileAWaiterIsPresent) {
   const std::string request = testing::unique_name("stress request");
   const std::string result = testing::unique_name("stress result");
-  const ScopedHandle request_event(k(), k().create_event(request, EventMode::kAutoReset).handle);
-  const ScopedHandle result_event(k(), k().create_event(result, EventMode::kAutoReset).handle);
+  const ScopedHandle request_event(k(), k().create_event(request, EventMode::kAutoReset));
+  const ScopedHandle result_event(k(), k().create_event(result, EventMode::kAutoReset));
   constexpr int kThreads = 3;
   Child peer([&] {
-    const ScopedHandle in(k(), k().create_event(request, EventMode::kAutoReset).handle);
-    const ScopedHandle out(k(), k().create_event(result, EventMode::kAutoReset).handle);
+    const ScopedHandle in(k(), k().create_event(request, EventMode::kAutoReset));
+    const ScopedHandle out(k(), k().create_event(result, EventMode::kAutoReset));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       // A thread may go unreleased for a long time while the others win,

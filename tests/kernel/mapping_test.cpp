@@ -78,7 +78,7 @@ TEST(Mapping, WhatADeadLastHolderLeftStartsAfresh) {
   Child holder([&] {
     const Handle mapping = k().create_mapping(name, 4096);
     std::memset(k().map_view(mapping).address, 0x5A, 4096);
-    const Handle event = k().create_event(name, EventMode::kManualReset).handle;
+    const Handle event = k().create_event(name, EventMode::kManualReset);
     k().set_event(event);
     _exit(0);  // dies without closing anything
     return 1;
@@ -91,7 +91,7 @@ TEST(Mapping, WhatADeadLastHolderLeftStartsAfresh) {
   EXPECT_EQ(view.size, 8192u) << "a new object at the size asked";
   EXPECT_TRUE(std::all_of(view.address, view.address + view.size, [](auto b) { return b == 0; }));
   k().unmap_view(view);
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
   EXPECT_EQ(k().wait(event.get(), std::chrono::milliseconds(0)), WaitOutcome::kTimedOut)
       << "no signal of the dead event carries over";
 }
@@ -253,9 +253,9 @@ TEST(Mapping, RefusesAnObjectOwnedByAnotherUser) {
   } catch (const KernelError& error) {
     EXPECT_THAT(error.what(), HasSubstr("belongs to another user (uid 65534)"));
   }
-  const EventOpening event = k().create_event(name, EventMode::kAutoReset);
-  EXPECT_FALSE(event.handle);
-  EXPECT_THAT(event.error, HasSubstr("belongs to another user (uid 65534)"));
+  EXPECT_THAT(
+      [&] { k().create_event(name, EventMode::kAutoReset); },
+      ::testing::ThrowsMessage<KernelError>(HasSubstr("belongs to another user (uid 65534)")));
 
   for (const std::string& path : paths) {
     char contents[16] = {};

@@ -68,36 +68,36 @@ class GuardHolder : public ::testing::Test {
 TEST_F(GuardHolder, KilledWhileHoldingTheLockHoldsNothing) {
   holder_->kill_now();
   const auto start = std::chrono::steady_clock::now();
-  const EventOpening opened = k().create_event(name_, EventMode::kAutoReset);
+  const Handle opened = k().create_event(name_, EventMode::kAutoReset);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
-  ASSERT_TRUE(opened.handle) << opened.error;
-  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
-  ASSERT_TRUE(second.handle) << second.error;
-  k().set_event(opened.handle);
-  EXPECT_EQ(k().wait(second.handle, milliseconds(0)), WaitOutcome::kSignalled);
-  k().close(second.handle);
-  k().close(opened.handle);
+  ASSERT_TRUE(opened);
+  const Handle second = k().create_event(name_, EventMode::kAutoReset);
+  ASSERT_TRUE(second);
+  k().set_event(opened);
+  EXPECT_EQ(k().wait(second, milliseconds(0)), WaitOutcome::kSignalled);
+  k().close(second);
+  k().close(opened);
   EXPECT_TRUE(testing::objects_left(testing::encoded(name_)).empty());
 }
 
 TEST_F(GuardHolder, StoppedWhileHoldingTheLockGivesAnErrorInsteadOfAHang) {
   const auto start = std::chrono::steady_clock::now();
-  const EventOpening opened = k().create_event(name_, EventMode::kAutoReset);
+  EXPECT_THAT([&] { k().create_event(name_, EventMode::kAutoReset); },
+              ::testing::ThrowsMessage<KernelError>(
+                  ::testing::HasSubstr("kept locked by another process")));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(opened.handle);
-  EXPECT_THAT(opened.error, ::testing::HasSubstr("kept locked by another process"));
   EXPECT_LT(took, kGuardLimit + milliseconds(500));
   holder_->kill_now();
   // What the stopped peer left is started afresh by the next opener.
-  const EventOpening after = k().create_event(name_, EventMode::kAutoReset);
-  ASSERT_TRUE(after.handle) << after.error;
-  k().close(after.handle);
+  const Handle after = k().create_event(name_, EventMode::kAutoReset);
+  ASSERT_TRUE(after);
+  k().close(after);
   EXPECT_TRUE(testing::objects_left(testing::encoded(name_)).empty());
 }
 
 TEST_F(GuardHolder, DoesNotDelayOpeningALiveObject) {
   holder_->kill_now();
-  const ScopedHandle live(k(), k().create_event(name_, EventMode::kAutoReset).handle);
+  const ScopedHandle live(k(), k().create_event(name_, EventMode::kAutoReset));
   ASSERT_TRUE(live.get());
   int ready[2] = {-1, -1};
   ASSERT_EQ(pipe(ready), 0);
@@ -105,10 +105,10 @@ TEST_F(GuardHolder, DoesNotDelayOpeningALiveObject) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   const auto start = std::chrono::steady_clock::now();
-  const EventOpening second = k().create_event(name_, EventMode::kAutoReset);
+  const Handle second = k().create_event(name_, EventMode::kAutoReset);
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
-  EXPECT_TRUE(second.handle) << second.error;
-  k().close(second.handle);
+  EXPECT_TRUE(second);
+  k().close(second);
   close(ready[0]);
   close(ready[1]);
 }
@@ -117,13 +117,13 @@ TEST_F(GuardHolder, DoesNotDelayOpeningALiveObject) {
 // event may outlast its limit, and the event keeps working afterwards.
 TEST(PeerKilled, AtRandomInstantsNeverStretchesAWait) {
   const std::string name = testing::unique_name("killed signaller");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
   std::mt19937 random(12345);
   constexpr milliseconds kLimit{20};
   auto longest = std::chrono::steady_clock::duration::zero();
   for (int round = 0; round < 20; ++round) {
     Child signaller([&] {
-      const ScopedHandle mine(k(), k().create_event(name, EventMode::kAutoReset).handle);
+      const ScopedHandle mine(k(), k().create_event(name, EventMode::kAutoReset));
       for (unsigned i = 0;; ++i) {
         (i % 2 == 0) ? k().pulse_event(mine.get()) : k().set_event(mine.get());
       }
@@ -149,7 +149,7 @@ TEST(PeerKilled, AtRandomInstantsNeverStretchesAWait) {
 
 TEST(PeerKilled, AWaiterKilledInItsWaitTakesNothingWithIt) {
   const std::string name = testing::unique_name("killed waiter");
-  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset).handle);
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
   Child waiter(
       [&] { return k().wait(event.get(), milliseconds(60'000)) == WaitOutcome::kSignalled; });
   ASSERT_TRUE(waiter.wait_until_blocked(milliseconds(5000)));

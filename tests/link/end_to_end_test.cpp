@@ -36,8 +36,8 @@ int respond_once(const Names& names) {
   kernel::Kernel& k = kernel::system_kernel();
   const ScopedHandle mapping(k, k.create_mapping(names.block, kBlockSize));
   const ScopedView view(k, k.map_view(mapping.get()));
-  const ScopedHandle request(k, k.create_event(names.request, EventMode::kAutoReset).handle);
-  const ScopedHandle result(k, k.create_event(names.result, EventMode::kAutoReset).handle);
+  const ScopedHandle request(k, k.create_event(names.request, EventMode::kAutoReset));
+  const ScopedHandle result(k, k.create_event(names.result, EventMode::kAutoReset));
   if (k.wait(request.get(), milliseconds(10'000)) != WaitOutcome::kSignalled) {
     return 1;
   }
@@ -91,8 +91,8 @@ TEST(EndToEnd, ABlockCutShortBeforeTheReplyIsAnError) {
   testing::Child responder([&] {
     kernel::Kernel& k = kernel::system_kernel();
     const ScopedHandle mapping(k, k.create_mapping(names.block, kBlockSize));
-    const ScopedHandle request(k, k.create_event(names.request, EventMode::kAutoReset).handle);
-    const ScopedHandle result(k, k.create_event(names.result, EventMode::kAutoReset).handle);
+    const ScopedHandle request(k, k.create_event(names.request, EventMode::kAutoReset));
+    const ScopedHandle result(k, k.create_event(names.result, EventMode::kAutoReset));
     if (k.wait(request.get(), milliseconds(10'000)) != WaitOutcome::kSignalled) {
       return 1;
     }

@@ -64,5 +64,26 @@ TEST(TextCodec, ALongLineIsFoundWhereverItLies) {
   }
 }
 
+TEST(TextCodec, LineEndsCrossBetweenTheProgramAndTheControls) {
+  struct Case {
+    const char* native;
+    const char* program;
+  };
+  // What a control gives back, and what the program reads.
+  const Case read[] = {{"a\r\nb", "a\nb"}, {"a\rb", "a\nb"}, {"\r\r\n\n", "\n\n\n"},
+                       {"end\r", "end\n"}, {"none", "none"}, {"", ""}};
+  for (const Case& c : read) {
+    SCOPED_TRACE(c.native);
+    EXPECT_EQ(with_line_feeds(c.native), c.program);
+  }
+  // What the program gives, and what an EDIT control is given.
+  const Case written[] = {{"a\r\nb", "a\nb"},     {"\r\n\r\n", "\n\n"},       {"a\r\nb", "a\r\nb"},
+                          {"\r\nx\r\n", "\nx\n"}, {"\r\xe9\r\n", "\r\xe9\n"}, {"", ""}};
+  for (const Case& c : written) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(with_crlf(c.program), c.native);
+  }
+}
+
 }  // namespace
 }  // namespace quorlin::toolkit

@@ -31,11 +31,14 @@ std::string unique_name(const std::string& purpose) {
 TEST(WinKernel, FailuresCarryTheSystemsReason) {
   const std::string name = unique_name("clash");
   const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
-  const EventOpening event = k().create_event(name, EventMode::kAutoReset);
-  EXPECT_FALSE(event.handle);
-  EXPECT_THAT(event.error, ::testing::HasSubstr("could not open the event \"" + name + "\": "));
-  EXPECT_GT(event.error.size(),
-            std::string("could not open the event \"\": ").size() + name.size());
+  try {
+    k().create_event(name, EventMode::kAutoReset);
+    ADD_FAILURE() << "an event was opened under a mapping's name";
+  } catch (const KernelError& error) {
+    const std::string message = error.what();
+    EXPECT_THAT(message, ::testing::HasSubstr("could not open the event \"" + name + "\": "));
+    EXPECT_GT(message.size(), std::string("could not open the event \"\": ").size() + name.size());
+  }
 }
 
 }  // namespace

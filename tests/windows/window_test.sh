@@ -6,12 +6,13 @@ set -uo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wineprefix}
+source "$here/scripts/wine-paths"
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "window_test: no display; run it under Xvfb (make test does)" >&2
   exit 1
 fi
 # Without a display the program must say so and end, not sit in its loop.
-message=$(env -u DISPLAY timeout 30 /usr/lib/wine/wine64 "$bin/quorlin.exe" 2>&1 </dev/null)
+message=$(env -u DISPLAY timeout 30 "$wine" "$bin/quorlin.exe" 2>&1 </dev/null)
 code=$?
 if [[ $code != 1 || "$message" != *"could not create the window (is there a display?)"* ]]; then
   printf 'FAIL without a display quorlin.exe ended with %s and said: %s\n' "$code" "$message"
@@ -23,7 +24,7 @@ ready=/tmp/quorlin-win-window-ready.$$
 standin=""
 start_standin() {
   rm -f "$ready"
-  /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
+  "$wine" "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
     </dev/null >/dev/null 2>&1 &
   standin=$!
   for _ in $(seq 200); do

@@ -3,6 +3,7 @@
 # folder of the Windows programs.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wineprefix}
+source "$here/scripts/wine-paths"
 failures=0
 passed=0
 
@@ -19,7 +20,7 @@ standin_pid=""
 start_standin() {  # stand-in options...
   local ready=/tmp/quorlin-win-ready.$$
   rm -f "$ready"
-  /usr/lib/wine/wine64 "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
+  "$wine" "$bin/quorlin-standin.exe" --ready-file "Z:${ready//\//\\}" "$@" \
     </dev/null >/dev/null 2>&1 &
   standin_pid=$!
   for _ in $(seq 200); do

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "kernel/system_error.h"
+#include "base/system_reason.h"
 
-namespace quorlin::kernel {
+namespace quorlin::base {
 
 std::string system_reason(int code) {
   char* text = nullptr;
@@ -20,4 +20,4 @@ std::string system_reason(int code) {
   return reason.empty() ? "system error " + std::to_string(code) : reason;
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::base

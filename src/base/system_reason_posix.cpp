@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/system_error.h"
+#include "base/system_reason.h"
 
-namespace quorlin::kernel {
+namespace quorlin::base {
 
 std::string system_reason(int code) {
   char buffer[256] = {};
@@ -12,4 +12,4 @@ std::string system_reason(int code) {
   return text != nullptr ? std::string(text) : "error " + std::to_string(code);
 }
 
-}  // namespace quorlin::kernel
+}  // namespace quorlin::base

@@ -1,0 +1,174 @@
+#include "toolkit/controls_win.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/system_reason.h"
+#include "toolkit/text_codec.h"
+
+namespace quorlin::toolkit {
+
+using Window = WinFrameManager::Window;
+
+// Code n is the character U+00nn.
+std::wstring wide(std::string_view text) {
+  std::wstring native(text.size(), L'\0');
+  std::transform(text.begin(), text.end(), native.begin(),
+                 [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
+  return native;
+}
+
+std::string eight_bit(const std::wstring& text) {
+  return to_eight_bit(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
+std::wstring window_text(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+namespace {
+
+struct StreamSource {
+  const wchar_t* text;
+  std::size_t bytes_left;
+};
+
+DWORD CALLBACK stream_in(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+  auto* source = reinterpret_cast<StreamSource*>(cookie);
+  const std::size_t count = std::min(source->bytes_left, static_cast<std::size_t>(wanted));
+  std::memcpy(buffer, source->text, count);
+  source->text += count / sizeof(wchar_t);
+  source->bytes_left -= count;
+  *given = static_cast<LONG>(count);
+  return 0;
+}
+
+// Word wrap costs the rich edit most on long lines, and on many lines: a
+// 1 MiB text of 80-character lines takes it seconds to wrap, and none to
+// show unwrapped.
+constexpr std::size_t kLargestWrapped = 64 * 1024;
+
+}  // namespace
+
+// Streamed in as plain UTF-16 text, so a reply that starts with {\rtf is
+// shown as the characters it is.
+void stream_plain_text(HWND control, std::string_view text) {
+  const std::wstring native = wide(text);
+  const bool wrap = !has_long_line(text) && text.size() <= kLargestWrapped;
+  SendMessageW(control, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
+  SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+  StreamSource source{native.data(), native.size() * sizeof(wchar_t)};
+  EDITSTREAM stream = {};
+  stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+  stream.pfnCallback = stream_in;
+  SendMessageW(control, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+  SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
+namespace {
+
+HWND create_child(Window& window, const wchar_t* control_class, const wchar_t* text, DWORD style,
+                  int id) {
+  HWND control = CreateWindowExW(0, control_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                 window.handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (control == nullptr) {
+    throw std::runtime_error("could not create a control of the window: " +
+                             base::system_reason(static_cast<int>(GetLastError())));
+  }
+  return control;
+}
+
+HWND make_rich_edit(Window& window, int id) {
+  HWND control = create_child(
+      window, MSFTEDIT_CLASS, L"",
+      WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, id);
+  SendMessageW(control, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+  SendMessageW(control, EM_EXLIMITTEXT, 0, kTextLimit);
+  // Each reply replaces the last; there is nothing to undo.
+  SendMessageW(control, EM_SETUNDOLIMIT, 0, 0);
+  return control;
+}
+
+}  // namespace
+
+HWND renew_rich_edit(Window& window, HWND old) {
+  HWND fresh = make_rich_edit(window, GetDlgCtrlID(old));
+  RECT area = {};
+  GetWindowRect(old, &area);
+  MapWindowPoints(HWND_DESKTOP, window.handle, reinterpret_cast<POINT*>(&area), 2);
+  SetWindowPos(fresh, old, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOACTIVATE);
+  SendMessageW(fresh, WM_SETFONT, static_cast<WPARAM>(SendMessageW(old, WM_GETFONT, 0, 0)), FALSE);
+  EnableWindow(fresh, IsWindowEnabled(old));
+  const bool focused = GetFocus() == old;
+  for (auto& [sheet, control] : window.controls) {
+    control = control == old ? fresh : control;
+  }
+  window.focus_target = window.focus_target == old ? fresh : window.focus_target;
+  DestroyWindow(old);
+  if (focused) {
+    SetFocus(fresh);
+  }
+  return fresh;
+}
+
+namespace {
+
+HWND make_control(Window& window, Sheet& sheet) {
+  const int id = window.next_id++;
+  if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
+    window.buttons[id] = button;
+    return create_child(window, L"BUTTON", wide(button->label()).c_str(),
+                        WS_TABSTOP | BS_PUSHBUTTON, id);
+  }
+  if (auto* rich = dynamic_cast<RichTextEditor*>(&sheet)) {
+    HWND control = make_rich_edit(window, id);
+    stream_plain_text(control, rich->stored_text());
+    return control;
+  }
+  if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
+    HWND control = create_child(window, L"EDIT", L"",
+                                WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
+                                id);
+    SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
+    SetWindowTextW(control, wide(with_crlf(plain->stored_text())).c_str());
+    window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
+    return control;
+  }
+  throw TypeError(std::string("the Windows back end cannot show a ") + sheet.kind());
+}
+
+}  // namespace
+
+void make_controls(Window& window, Sheet& sheet, HFONT font) {
+  if (const auto* layout = dynamic_cast<const Layout*>(&sheet)) {
+    for (const auto& child : layout->children()) {
+      make_controls(window, *child, font);
+    }
+    return;
+  }
+  HWND control = make_control(window, sheet);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  window.controls[&sheet] = control;
+}
+
+HFONT message_font() {
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+}  // namespace quorlin::toolkit

@@ -1,0 +1,77 @@
+#include "toolkit/frame_geometry.h"
+
+#include <algorithm>
+
+namespace quorlin::toolkit {
+namespace {
+
+bool is_button_row(const Sheet& sheet) {
+  if (dynamic_cast<const PushButton*>(&sheet) != nullptr) {
+    return true;
+  }
+  const auto* row = dynamic_cast<const RowLayout*>(&sheet);
+  return row != nullptr && std::all_of(row->children().begin(), row->children().end(),
+                                       [](const auto& child) { return is_button_row(*child); });
+}
+
+void place(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& placed);
+
+void place_children(const Layout& layout, Box area, bool across,
+                    std::vector<std::pair<const Sheet*, Box>>& placed) {
+  const auto& children = layout.children();
+  if (children.empty()) {
+    return;
+  }
+  const int count = static_cast<int>(children.size());
+  const int length =
+      (across ? area.right - area.left : area.bottom - area.top) - kSpacing * (count - 1);
+  int fixed = 0;
+  int stretching = 0;
+  for (const auto& child : children) {
+    if (!across && is_button_row(*child)) {
+      fixed += kButtonHeight;
+    } else {
+      ++stretching;
+    }
+  }
+  const int share = stretching > 0 ? std::max(0, (length - fixed) / stretching) : 0;
+  int at = across ? area.left : area.top;
+  for (const auto& child : children) {
+    const int size = !across && is_button_row(*child) ? kButtonHeight : share;
+    Box part = area;
+    if (across) {
+      part.left = at;
+      part.right = at + size;
+    } else {
+      part.top = at;
+      part.bottom = at + size;
+    }
+    place(*child, part, placed);
+    at += size + kSpacing;
+  }
+}
+
+void place(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& placed) {
+  if (const auto* row = dynamic_cast<const RowLayout*>(&sheet)) {
+    place_children(*row, area, true, placed);
+  } else if (const auto* column = dynamic_cast<const ColumnLayout*>(&sheet)) {
+    place_children(*column, area, false, placed);
+  } else {
+    placed.emplace_back(&sheet, area);
+  }
+}
+
+}  // namespace
+
+Box inside_margin(int width, int height) {
+  return Box{kMargin, kMargin, std::max(kMargin, width - kMargin),
+             std::max(kMargin, height - kMargin)};
+}
+
+std::vector<std::pair<const Sheet*, Box>> place_gadgets(const Sheet& sheet, Box area) {
+  std::vector<std::pair<const Sheet*, Box>> placed;
+  place(sheet, area, placed);
+  return placed;
+}
+
+}  // namespace quorlin::toolkit
