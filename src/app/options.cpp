@@ -1,21 +1,8 @@
 #include "app/options.h"
 
-#include <stdexcept>
-
 #include "bridge/route.h"
 
 namespace quorlin::app {
-namespace {
-
-std::optional<std::string> wine_of(const std::vector<std::string>& words, std::size_t& at) {
-  try {
-    return bridge::wine_option(words, at);
-  } catch (const std::invalid_argument& error) {
-    throw UsageError(error.what());
-  }
-}
-
-}  // namespace
 
 const char* const kUsage =
     "Usage: quorlin [--wine [PREFIX]]\n"
@@ -35,7 +22,7 @@ Options parse_options(const std::vector<std::string>& words) {
   Options options;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (std::optional<std::string> wine = wine_of(words, i)) {
+    if (std::optional<std::string> wine = bridge::wine_option<UsageError>(words, i)) {
       if (options.wine) {
         throw UsageError("give --wine only once");
       }

@@ -20,8 +20,24 @@ bool takes_as_prefix(const std::string& word);
 
 // When words[at] is --wine or --wine=PREFIX: the prefix (empty for the
 // default one), with `at` moved past a PREFIX word; otherwise nothing.
-// Throws std::invalid_argument for --wine= without a prefix.
-std::optional<std::string> wine_option(const std::vector<std::string>& words, std::size_t& at);
+// Throws UsageError, the caller's own, for --wine= without a prefix.
+template <typename UsageError>
+std::optional<std::string> wine_option(const std::vector<std::string>& words, std::size_t& at) {
+  const std::string& word = words[at];
+  if (word.rfind("--wine=", 0) == 0) {
+    if (word.size() == 7) {
+      throw UsageError("--wine= needs a Wine prefix after the =");
+    }
+    return word.substr(7);
+  }
+  if (word != "--wine") {
+    return std::nullopt;
+  }
+  if (at + 1 < words.size() && takes_as_prefix(words[at + 1])) {
+    return words[++at];
+  }
+  return std::string();
+}
 
 // The way to the game: `wine` holds the prefix that --wine named (empty
 // for the default one), or nothing without --wine. Throws BridgeError

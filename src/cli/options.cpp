@@ -1,21 +1,8 @@
 #include "cli/options.h"
 
-#include <stdexcept>
-
 #include "bridge/route.h"
 
 namespace quorlin::cli {
-namespace {
-
-std::optional<std::string> wine_of(const std::vector<std::string>& words, std::size_t& at) {
-  try {
-    return bridge::wine_option(words, at);
-  } catch (const std::invalid_argument& error) {
-    throw UsageError(error.what());
-  }
-}
-
-}  // namespace
 
 const char* const kUsage =
     "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
@@ -84,7 +71,7 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
       only_words = true;
     } else if (word == "--bytes") {
       options.bytes = true;
-    } else if (std::optional<std::string> wine = wine_of(arguments, i)) {
+    } else if (std::optional<std::string> wine = bridge::wine_option<UsageError>(arguments, i)) {
       if (options.wine) {
         throw UsageError("give --wine only once");
       }

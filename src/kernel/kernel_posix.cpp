@@ -23,128 +23,14 @@
 #include "kernel/posix_folder.h"
 #include "kernel/posix_mapping_guard.h"
 #include "kernel/posix_names.h"
+#include "kernel/posix_notes.h"
+#include "kernel/posix_object.h"
 #include "kernel/posix_shared_file.h"
 
 namespace quorlin::kernel {
 
 using base::system_reason;
 namespace {
-
-struct PosixObject {
-  PosixObject(ObjectKind kind_, int fd_, std::string file_name_, std::string label_,
-              std::size_t size_, EventState* event_)
-      : kind(kind_),
-        fd(fd_),
-        file_name(std::move(file_name_)),
-        label(std::move(label_)),
-        size(size_),
-        event(event_) {}
-
-  ObjectKind kind;
-  int fd;
-  std::string file_name;
-  std::string label;  // for messages
-  std::size_t size;
-  EventState* event;                       // mapped for events only
-  const std::atomic<bool>* cut = nullptr;  // the event's mapping was cut short
-  // Waiter places of this handle that are not in use, kept for its next
-  // waits.
-  std::mutex places_guard;
-  std::vector<WaiterPlace> places;
-  // The first place locks its slot through `fd` itself, which saves a
-  // descriptor of its own for a handle that only ever has one waiter.
-  std::atomic<bool> fd_lent{false};
-  std::atomic<int> lent_slot{-1};
-
-  Probe probe() const { return Probe{fd, &lent_slot}; }
-};
-
-// A second open file description of the object's own file: its locks are
-// apart from the handle's, so that others can see them.
-int open_lock_fd(const PosixObject& object) {
-  const int fd = open(object_path(object.file_name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  struct stat opened = {};
-  struct stat ours = {};
-  if (fd >= 0 && fstat(fd, &opened) == 0 && fstat(object.fd, &ours) == 0 &&
-      opened.st_ino == ours.st_ino && opened.st_dev == ours.st_dev) {
-    return fd;
-  }
-  if (fd >= 0) {
-    close(fd);
-  }
-  return -1;
-}
-
-// Lends a waiter a place for one wait.
-class BorrowedPlace {
- public:
-  explicit BorrowedPlace(PosixObject& object) : object_(object) {
-    {
-      const std::lock_guard<std::mutex> lock(object.places_guard);
-      if (!object.places.empty()) {
-        place_ = object.places.back();
-        object.places.pop_back();
-        return;
-      }
-    }
-    bool lent = false;
-    if (object.fd_lent.compare_exchange_strong(lent, true)) {
-      place_ = reserve_place(*object.event, object.fd, &object.lent_slot, object.probe());
-    } else {
-      place_ = reserve_place(*object.event, open_lock_fd(object), nullptr, object.probe());
-    }
-  }
-  BorrowedPlace(const BorrowedPlace&) = delete;
-  BorrowedPlace& operator=(const BorrowedPlace&) = delete;
-  ~BorrowedPlace() {
-    if (place_.slot == nullptr) {
-      give_back(object_, place_);
-      return;
-    }
-    try {
-      const std::lock_guard<std::mutex> lock(object_.places_guard);
-      object_.places.push_back(place_);
-    } catch (...) {
-      give_back(object_, place_);
-    }
-  }
-
-  static void give_back(PosixObject& object, WaiterPlace place) noexcept {
-    give_back_place(place, &object.lent_slot);
-    if (place.lent) {
-      object.fd_lent.store(false);
-    }
-  }
-
-  WaiterPlace get() const { return place_; }
-
- private:
-  PosixObject& object_;
-  WaiterPlace place_;
-};
-
-PosixObject* object_of(Handle handle) { return reinterpret_cast<PosixObject*>(handle.value); }
-
-Handle handle_of(PosixObject* object) { return Handle{reinterpret_cast<std::uintptr_t>(object)}; }
-
-PosixObject* event_of(Handle handle) {
-  PosixObject* object = object_of(handle);
-  return object != nullptr && object->kind == ObjectKind::kEvent ? object : nullptr;
-}
-
-bool cut(const PosixObject& event) { return event.cut != nullptr && event.cut->load(); }
-
-WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
-  WaitOutcome outcome = WaitOutcome::kFailed;
-  if (limit.count() <= 0) {
-    outcome = try_wait_event_state(*event.event);
-  } else {
-    const BorrowedPlace place(event);
-    ArmedWait wait(*event.event, place.get(), event.probe(), event.cut);
-    outcome = wait.finish(limit);
-  }
-  return cut(event) ? WaitOutcome::kFailed : outcome;
-}
 
 std::string cut_short(const std::string& label, const std::string& file_name) {
   return label + " (" + object_path(file_name) +
@@ -201,11 +87,6 @@ bool take_turn_lock(int fd, std::chrono::milliseconds limit) {
     pause_ns = std::min(pause_ns * 2, 1'000'000L);
   }
   return true;
-}
-
-void* map_file(int fd, std::size_t size) {
-  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return address == MAP_FAILED ? nullptr : address;
 }
 
 class PosixKernel final : public Kernel {
@@ -333,46 +214,11 @@ class PosixKernel final : public Kernel {
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
-    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, object_owner()));
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      throw KernelError("could not keep the note " + path + ": " + system_reason(errno));
-    }
-    struct stat info = {};
-    const bool ours =
-        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner();
-    const bool written = ours && fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 &&
-                         write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int code = errno;
-    ::close(fd);
-    if (!ours) {
-      throw KernelError("the note " + path + " is not a file of yours; remove it");
-    }
-    if (!written) {
-      throw KernelError("could not keep the note " + path + ": " + system_reason(code));
-    }
+    keep_posix_note(name, text);
   }
 
-  // A note that is not a file of ours is no note of ours: nothing is taken.
   std::optional<std::string> take_note(const std::string& name) override {
-    const std::string path = object_path(object_file_name(ObjectKind::kNote, name, object_owner()));
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) {
-        return std::nullopt;
-      }
-      throw KernelError("could not read the note " + path + ": " + system_reason(errno));
-    }
-    struct stat info = {};
-    std::optional<std::string> text;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == object_owner()) {
-      char buffer[256];
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      text = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-      unlink(path.c_str());
-    }
-    ::close(fd);
-    return text;
+    return take_posix_note(name);
   }
 
   void close(Handle handle) noexcept override {

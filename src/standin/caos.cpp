@@ -8,133 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "standin/caos_lexer.h"
+
 namespace quorlin::standin {
 namespace {
-
-struct Position {
-  int line = 1;
-  int column = 1;
-};
-
-struct Token {
-  std::string text;  // for a string literal: its characters, escapes undone
-  bool is_string = false;
-  Position at;
-};
-
-// The reply keeps the whole message: what() would end it at a 0 byte.
-class CaosError : public std::runtime_error {
- public:
-  CaosError(const std::string& what, Position at)
-      : std::runtime_error("CAOS error"),
-        reply_("Error: " + what + " at line " + std::to_string(at.line) + ", column " +
-               std::to_string(at.column)) {}
-  const std::string& reply() const { return reply_; }
-
- private:
-  std::string reply_;
-};
-
-// A token as an error shows it: control bytes as \xHH, so that the reply
-// stays readable and holds no 0 byte, which would end it in the block.
-// A token in a message: its start only, so that a message about a token of
-// any length still fits the block with its line and column.
-constexpr std::size_t kShownOfAToken = 40;
-
-std::string shown(const std::string& whole) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const bool cut = whole.size() > kShownOfAToken;
-  const std::string token = cut ? whole.substr(0, kShownOfAToken) : whole;
-  std::string result;
-  for (const char ch : token) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      result += "\\x";
-      result += kHex[c >> 4];
-      result += kHex[c & 0xF];
-    } else {
-      result += ch;
-    }
-  }
-  return cut ? result + "..." : result;
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return result;
-}
-
-class Lexer {
- public:
-  explicit Lexer(std::string_view text) : text_(text) {}
-
-  std::vector<Token> tokens() {
-    std::vector<Token> result;
-    for (;;) {
-      while (at_ < text_.size() && is_space(text_[at_])) {
-        advance();
-      }
-      if (at_ >= text_.size()) {
-        return result;
-      }
-      result.push_back(text_[at_] == '"' ? string_literal() : word());
-    }
-  }
-
- private:
-  void advance() {
-    if (text_[at_] == '\n') {
-      ++position_.line;
-      position_.column = 1;
-    } else {
-      ++position_.column;
-    }
-    ++at_;
-  }
-
-  Token word() {
-    Token token{{}, false, position_};
-    while (at_ < text_.size() && !is_space(text_[at_])) {
-      token.text += text_[at_];
-      advance();
-    }
-    return token;
-  }
-
-  Token string_literal() {
-    Token token{{}, true, position_};
-    advance();
-    for (;;) {
-      if (at_ >= text_.size()) {
-        throw CaosError("string not closed (a \" is missing)", token.at);
-      }
-      const char c = text_[at_];
-      if (c == '"') {
-        advance();
-        return token;
-      }
-      if (c == '\\' && at_ + 1 < text_.size() &&
-          (text_[at_ + 1] == '"' || text_[at_ + 1] == '\\')) {
-        advance();
-      }
-      token.text += text_[at_];
-      advance();
-    }
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  Position position_;
-};
 
 enum class Op { kOuts, kOutv, kSetv, kAddv, kSubv, kMulv, kDivv, kModv };
 
@@ -330,7 +207,7 @@ CaosValue apply(Op op, const CaosValue& left, const CaosValue& right, Position a
 
 std::string CaosMachine::evaluate(std::string_view request) {
   try {
-    const std::vector<Command> commands = Parser(Lexer(request).tokens()).commands();
+    const std::vector<Command> commands = Parser(tokens_of(request)).commands();
     std::string output;
     for (const Command& command : commands) {
       const Operand& operand = command.operand;

@@ -1,0 +1,45 @@
+// The gadgets' text in the Windows back end: in the control once the frame
+// is shown, else kept in the gadget until it is.
+
+#include "toolkit/controls_win.h"
+#include "toolkit/frame_manager_win.h"
+#include "toolkit/text_codec.h"
+
+namespace quorlin::toolkit {
+
+HWND WinFrameManager::control_of(const Sheet& sheet) const {
+  if (sheet.frame() == nullptr) {
+    return nullptr;
+  }
+  const auto window = windows_.find(sheet.frame());
+  if (window == windows_.end()) {
+    return nullptr;
+  }
+  const auto control = window->second->controls.find(&sheet);
+  return control == window->second->controls.end() ? nullptr : control->second;
+}
+
+std::string WinFrameManager::text(Sheet& gadget) {
+  HWND control = control_of(gadget);
+  if (control == nullptr) {
+    return dynamic_cast<TextGadget&>(gadget).stored_text();
+  }
+  return with_line_feeds(eight_bit(window_text(control)));
+}
+
+void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
+  HWND control = control_of(gadget);
+  if (control == nullptr) {
+    dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+  } else if (dynamic_cast<RichTextEditor*>(&gadget) != nullptr) {
+    Window& window = *windows_.at(gadget.frame());
+    if (SendMessageW(control, EM_GETLINECOUNT, 0, 0) > kMostLinesToEmpty) {
+      control = renew_rich_edit(window, control);
+    }
+    stream_plain_text(control, text);
+  } else {
+    SetWindowTextW(control, wide(with_crlf(text)).c_str());
+  }
+}
+
+}  // namespace quorlin::toolkit
