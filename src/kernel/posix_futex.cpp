@@ -11,17 +11,27 @@
 
 namespace quorlin::kernel {
 
-// Looking only delays a setter that has to share the waiter's processor.
-bool may_run_beside_setter() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
-}
-
 std::int64_t monotonic_ns() {
   timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Looking only delays a setter that has to share the waiter's processor.
+// The answer is asked of the system every 100 ms at most per thread: a
+// call on every wait costs more than a change of affinity is worth.
+bool may_run_beside_setter() {
+  constexpr std::int64_t kRecheckNs = 100'000'000;
+  thread_local std::int64_t checked_at = 0;
+  thread_local bool beside = false;
+  const std::int64_t now = monotonic_ns();
+  if (checked_at == 0 || now - checked_at >= kRecheckNs) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    beside = sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+    checked_at = now;
+  }
+  return beside;
 }
 
 std::int64_t deadline_after(std::chrono::milliseconds limit) {
