@@ -8,7 +8,7 @@ linux=$1
 bin=$2
 source "$(dirname "$0")/wine_lib.sh"
 
-for program in quorlin-inject quorlin_window_tests; do
+for program in quorlin quorlin-inject quorlin_window_tests; do
   if [[ ! -x "$linux/$program" ]]; then
     echo "FAILED $linux/$program is missing: build the linux preset first (make build)"
     exit 1
@@ -111,6 +111,10 @@ check "missing prefix exit" 1 "$code"
 check "missing prefix" "quorlin-inject: the Wine prefix \"$missing/none\" does not exist; give the prefix in which the game runs, as in --wine ~/.wine" "$err"
 input="" run_captured "$linux/quorlin-inject" --wine "$missing" outv 1
 check "not a prefix" "quorlin-inject: \"$missing\" is not a Wine prefix (it has no system.reg); give the prefix in which the game runs, as in --wine ~/.wine" "$err"
+# The window says so before it opens.
+input="" run_captured env QT_QPA_PLATFORM=offscreen "$linux/quorlin" --wine "$missing/none"
+check "the window with a missing prefix exit" 1 "$code"
+check "the window with a missing prefix" "quorlin: the Wine prefix \"$missing/none\" does not exist; give the prefix in which the game runs, as in --wine ~/.wine" "$err"
 rmdir "$missing"
 
 echo "$passed passed, $failures failed"
