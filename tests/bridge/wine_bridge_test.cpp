@@ -94,12 +94,14 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
 }
 
 TEST(WineBridge, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply) {
-  const testing::StandIn standin({"--delay", "1500"});
+  const testing::StandIn standin({"--delay", "2000"});
   ASSERT_TRUE(standin.ready());
   WineBridge bridge(native_bridge());
   ASSERT_EQ(bridge.exchange("outv 1", link::kWaitLimit, nullptr).reply, "1");
   try {
-    const Killer killer(bridge, milliseconds(300));
+    // Long after the warm bridge has passed the command on, long before
+    // the answer.
+    const Killer killer(bridge, milliseconds(700));
     bridge.exchange("outv 2", link::kWaitLimit, nullptr);
     ADD_FAILURE() << "the bridge's end was not told";
   } catch (const BridgeError& error) {

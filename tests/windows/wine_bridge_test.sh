@@ -64,10 +64,15 @@ stop_standin
 
 # A bridge killed mid-exchange is told; the next command is served, and
 # the killed one's answer is not taken for its own.
-start_standin --delay 2000
+start_standin --delay 3000
 killed=/tmp/quorlin-killed.$$
 "$linux/quorlin-inject" --wine "$WINEPREFIX" outv 1 </dev/null >"$killed.out" 2>"$killed.err" &
-sleep 1
+# Killed once its command is surely with the game, long before the answer.
+for _ in $(seq 200); do
+  pgrep -f 'quorlin-bridge\.exe' >/dev/null && break
+  sleep 0.05
+done
+sleep 0.7
 pkill -KILL -f 'quorlin-bridge\.exe'
 wait $!
 check "killed bridge exit" 1 "$?"
