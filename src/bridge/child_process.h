@@ -43,10 +43,10 @@ class ChildProcess {
   // How it ended, as "it exited with code 3" or "it was killed by signal 9";
   // empty while it runs.
   std::string how_it_ended() const;
-  void kill();
   pid_t pid() const { return pid_; }
 
  private:
+  void kill();
   void reap();
   void drain_errors();
 

@@ -70,26 +70,27 @@ void expect(const Frame& frame, std::string_view verb, std::size_t words) {
   }
 }
 
-[[noreturn]] void throw_failure(const std::string& kind, const std::string& message) {
-  if (kind == "kernel") {
-    throw kernel::KernelError(message);
+[[noreturn]] void throw_failure(const std::string& word, const std::string& message) {
+  const auto kind = std::find_if(kFailureWords.begin(), kFailureWords.end(),
+                                 [&word](const auto& entry) { return entry.second == word; });
+  if (kind == kFailureWords.end()) {
+    throw ProtocolError("a failure of an unknown kind \"" + word + "\"");
   }
-  if (kind == "command-too-long") {
-    throw link::CommandTooLong(message);
+  switch (kind->first) {
+    case Failure::kKernel:
+      throw kernel::KernelError(message);
+    case Failure::kCommandTooLong:
+      throw link::CommandTooLong(message);
+    case Failure::kZeroByte:
+      throw link::CommandHasZeroByte(message);
+    case Failure::kTurnTaken:
+      throw link::TurnTaken(message);
+    case Failure::kRequest:
+      throw ProtocolError("the bridge did not understand our request: " + message);
+    case Failure::kOther:
+      break;
   }
-  if (kind == "zero-byte") {
-    throw link::CommandHasZeroByte(message);
-  }
-  if (kind == "turn-taken") {
-    throw link::TurnTaken(message);
-  }
-  if (kind == "request") {
-    throw ProtocolError("the bridge did not understand our request: " + message);
-  }
-  if (kind == "other") {
-    throw std::runtime_error(message);
-  }
-  throw ProtocolError("a failure of an unknown kind \"" + kind + "\"");
+  throw std::runtime_error(message);
 }
 
 }  // namespace

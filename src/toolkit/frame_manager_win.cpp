@@ -8,7 +8,6 @@
 #include "toolkit/commands.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/frame_geometry.h"
-#include "toolkit/text_codec.h"
 
 namespace quorlin::toolkit {
 namespace {
