@@ -30,7 +30,10 @@ std::string with_late_line(std::string message, const link::ExchangeResult& resu
 void tell_outcome(const link::ExchangeResult& result) {
   const toolkit::NotifyOptions options{kWindowTitle, toolkit::NoticeStyle::kInformation};
   if (!result.answered()) {
-    toolkit::notify_user(with_late_line(kNoAnswer, result),
+    toolkit::notify_user(with_late_line(link::no_answer_text(result, link::kWaitLimit), result),
+                         {options.title, toolkit::NoticeStyle::kWarning});
+  } else if (result.outcome == link::Outcome::kGameError) {
+    toolkit::notify_user(with_late_line(kGameReportedError, result),
                          {options.title, toolkit::NoticeStyle::kWarning});
   } else if (!result.late_notice.empty()) {
     toolkit::notify_user(with_late_line("", result), options);

@@ -16,14 +16,15 @@ inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
                                           "Copyright (c) 2026 the Quorlin developers; MIT licence\n"
                                           "https://opensource.org/license/mit";
 
-// What the window says, as quorlin-inject does, when the game did not answer.
-inline constexpr const char* kNoAnswer = "no answer from the game within 5 seconds; is it running?";
+// What the window says when the game ran the command and reported an error.
+inline constexpr const char* kGameReportedError =
+    "the game reported an error in the command; its message is in the reply pane";
 
 // Sends the input pane's text to the game under the busy pointer, the
 // window alive but taking no input meanwhile, and puts the reply in the
 // result pane; returns the reply. A notice tells when the game did not
-// answer. An error passes on to the caller and leaves both panes as they
-// were.
+// answer (as quorlin-inject does), or reported an error. An error passes on to the caller and
+// leaves both panes as they were.
 std::string on_inject(toolkit::Sheet& gadget);
 
 // Shows the version notice.

@@ -9,7 +9,7 @@
 #include "app/options.h"
 #include "app/quorlin_frame.h"
 #include "base/version.h"
-#include "bridge/route.h"
+#include "route/route_to_game.h"
 #include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
 
@@ -34,13 +34,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help || options.version) {
-    std::fputs(options.help ? app::kUsage : "quorlin " QUORLIN_VERSION "\n", stdout);
+    std::fputs(options.help ? app::usage().c_str() : "quorlin " QUORLIN_VERSION "\n", stdout);
     return 0;
   }
   // Wine that cannot be used is told before any window opens.
   std::unique_ptr<link::Route> route;
   try {
-    route = bridge::route_to_game(options.wine);
+    route = route::route_to_game(options.route);
   } catch (const std::exception& error) {
     toolkit::tell_user("quorlin", error.what());
     return 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The window's command line: --wine [PREFIX], --help and --version are
+// The window's command line: --wine [PREFIX], --tcp[=PORT], --help and --version are
 // ours; every other word is left for the platform's toolkit (Qt's -platform,
 // for one).
 
@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "base/usage_error.h"
+#include "route/route_choice.h"
+
 namespace quorlin::app {
 
 struct Options {
-  std::optional<std::string> wine;  // the prefix, empty for the default one
+  route::RouteChoice route;  // --wine [PREFIX], --tcp[=PORT]
   bool help = false;
   bool version = false;
   std::vector<std::string> rest;  // the words that are not ours, in order
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using UsageError = base::UsageError;
 
 // `words` without the program's name. Throws UsageError.
 Options parse_options(const std::vector<std::string>& words);
 
-extern const char* const kUsage;
+std::string usage();
 
 }  // namespace quorlin::app

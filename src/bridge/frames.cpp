@@ -25,6 +25,13 @@ constexpr std::array<std::pair<Failure, std::string_view>, 6> kFailureWords{{
     {Failure::kOther, "other"},
 }};
 
+constexpr std::array<std::pair<link::Outcome, std::string_view>, 4> kOutcomeWords{{
+    {link::Outcome::kAnswered, "answered"},
+    {link::Outcome::kNoAnswer, "no-answer"},
+    {link::Outcome::kInterrupted, "interrupted"},
+    {link::Outcome::kGameError, "game-error"},
+}};
+
 std::string frame(std::string header, std::string_view payload) {
   header += ' ';
   header += std::to_string(payload.size());
@@ -108,9 +115,10 @@ std::string request_frame(const Request& request) {
 std::string cancel_frame() { return frame("cancel", {}); }
 
 std::string result_frame(const link::ExchangeResult& result) {
-  const char* verb = result.answered()    ? "answered"
-                     : result.interrupted ? "interrupted"
-                                          : "no-answer";
+  const auto word =
+      std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
+                   [&result](const auto& entry) { return entry.first == result.outcome; });
+  const std::string verb(word->second);
   return frame(std::string(verb) + ' ' + std::to_string(result.late_notice.size()),
                result.late_notice + result.reply);
 }
@@ -147,16 +155,15 @@ link::ExchangeResult read_answer(const Frame& frame) {
   if (verb == "failure" && frame.words.size() == 2) {
     throw_failure(frame.words[1], frame.payload);
   }
-  if (frame.words.size() != 2 ||
-      (verb != "answered" && verb != "no-answer" && verb != "interrupted")) {
+  const auto outcome = std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
+                                    [&verb](const auto& entry) { return entry.second == verb; });
+  if (frame.words.size() != 2 || outcome == kOutcomeWords.end()) {
     throw ProtocolError("expected an answer, got a frame \"" + verb + "\"");
   }
   const auto notice = static_cast<std::size_t>(
       number(frame.words[1], static_cast<std::int64_t>(frame.payload.size())));
   link::ExchangeResult result;
-  result.outcome =
-      verb == "answered" ? kernel::WaitOutcome::kSignalled : kernel::WaitOutcome::kTimedOut;
-  result.interrupted = verb == "interrupted";
+  result.outcome = outcome->first;
   result.late_notice = frame.payload.substr(0, notice);
   result.reply = frame.payload.substr(notice);
   return result;

@@ -54,6 +54,7 @@ class WineBridge final : public link::Route {
   // ends during the exchange, or breaks the protocol, having stopped it.
   link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                 const std::atomic<bool>* cancel) override;
+  std::string where() const override { return command_.place + " (--wine)"; }
 
   // The running bridge's process, if one runs.
   pid_t bridge_pid() const { return child_ ? child_->pid() : -1; }

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "base/version.h"
-#include "bridge/route.h"
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/text.h"
 #include "link/exchange.h"
+#include "link/thousands.h"
+#include "route/route_to_game.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes) 
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
     text.append(buffer, got);
     if (text.size() > most) {
-      throw ReadError(what +
-                      " holds more than the game's block can take (1,048,575 "
-                      "characters); shorten the command");
+      throw ReadError(what + " holds more than the game's block can take (" +
+                      quorlin::link::with_thousands(kLongestCommand) +
+                      " characters); shorten the command");
     }
     if (got < sizeof buffer) {
       if (std::ferror(stream)) {
@@ -84,7 +85,7 @@ std::string game_text(const Options& options, const std::string& read) {
 
 int inject(const Options& options) {
   // Wine that cannot be used is told before any input is read.
-  const std::unique_ptr<quorlin::link::Route> route = quorlin::bridge::route_to_game(options.wine);
+  const std::unique_ptr<quorlin::link::Route> route = quorlin::route::route_to_game(options.route);
   std::string text;
   if (options.command) {
     // Words that came as characters are converted even with --bytes.
@@ -102,23 +103,27 @@ int inject(const Options& options) {
   }
   static std::atomic<bool> cancel{false};
   cancel_on_interrupt(cancel);
+  if (const std::string warning = route->warning_for(text); !warning.empty()) {
+    fail(warning, 0);
+  }
   const quorlin::link::ExchangeResult result =
       route->exchange(text, quorlin::link::kWaitLimit, &cancel);
   if (!result.late_notice.empty()) {
     std::fprintf(stderr, "quorlin-inject: %s\n", result.late_notice.c_str());
   }
-  if (result.interrupted) {
+  if (result.interrupted()) {
     fail("interrupted before the game answered", 0);
     return interrupted_exit_code();
   }
   if (!result.answered()) {
-    std::fputs("no answer from the game within 5 seconds; is it running?\n", stderr);
+    std::fprintf(stderr, "%s\n",
+                 quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit).c_str());
     return kExitNoAnswer;
   }
   if (!write_reply(result.reply, options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
-  return kExitAnswered;
+  return result.outcome == quorlin::link::Outcome::kGameError ? kExitGameError : kExitAnswered;
 }
 
 }  // namespace
@@ -132,7 +137,7 @@ int main(int argc, char** argv) {
     return fail(std::string(error.what()) + "\nTry 'quorlin-inject --help'.", kExitUsage);
   }
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage().c_str(), stdout);
     std::fputs(kExamples, stdout);
     return kExitAnswered;
   }

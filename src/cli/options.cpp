@@ -1,57 +1,77 @@
 #include "cli/options.h"
 
-#include "bridge/route.h"
+#include "link/exchange.h"
+#include "link/thousands.h"
 
 namespace quorlin::cli {
 
-const char* const kUsage =
-    "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
-    "\n"
-    "Sends a CAOS command to the running game Creatures Adventures and prints\n"
-    "the game's reply. The command is the words of COMMAND joined by single\n"
-    "spaces, or the contents of FILE, or standard input when there is no COMMAND\n"
-    "and standard input is not a terminal. Options are read only before the\n"
-    "first word of COMMAND, so that 'outv -5' is sent as it is.\n"
-    "\n"
-    "Options:\n"
-    "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
-    "  --bytes          send and print the game's bytes as they are, unconverted\n"
-    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
-    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
-    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n"
-    "  --               take everything after this as COMMAND\n"
-    "  -h, --help       show this help\n"
-    "  --version        show the version\n"
-    "\n"
-    "Text: the game's text is 8-bit, code n being the character U+00nn. The\n"
-    "words of COMMAND are characters, and a character above U+00FF is refused\n"
-    "with its place; nothing is sent then. FILE and standard input are read as\n"
-    "UTF-8 when they are valid UTF-8, and otherwise taken as the game's bytes as\n"
-    "they are. The reply is printed as characters (UTF-8), and a line feed is\n"
-    "added to a reply that does not end with one. --bytes turns every\n"
-    "conversion off, both ways.\n"
-    "\n"
-    "Quorlin's programs take turns: while one of them (this one, the window,\n"
-    "an editor's) waits for the game, the others wait for their turn, for at\n"
-    "most 16 seconds.\n"
-    "\n"
-    "When the game is running but does not answer within 5 seconds, or the\n"
-    "wait is interrupted, its answer may still come later. The next command\n"
-    "sent within 5 seconds of that first waits for the late answer, for what\n"
-    "remains of those 5 seconds, discards it and says so on standard error;\n"
-    "only then is it sent itself.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the game answered; its reply is on standard output\n"
-    "  1    an error, such as a command too long for the game's block, a\n"
-    "       character above U+00FF or a 0 byte inside the command, or a shared\n"
-    "       object that cannot be opened; the reason is on standard error\n"
-    "  2    wrong usage\n"
-    "  3    no answer from the game within 5 seconds\n"
-    "  130  interrupted by Ctrl+C (on Linux 143 for SIGTERM, 129 for SIGHUP);\n"
-    "       every shared object is released\n"
-    "\n"
-    "Examples:\n";
+std::string usage() {
+  using link::duration_text;
+  const std::string wait = duration_text(link::kWaitLimit);
+  return "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
+         "\n"
+         "Sends a CAOS command to the running game Creatures Adventures and prints\n"
+         "the game's reply. The command is the words of COMMAND joined by single\n"
+         "spaces, or the contents of FILE, or standard input when there is no COMMAND\n"
+         "and standard input is not a terminal. Options are read only before the\n"
+         "first word of COMMAND, so that 'outv -5' is sent as it is.\n"
+         "\n"
+         "Options:\n"
+         "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
+         "  --bytes          send and print the game's bytes as they are, unconverted\n" +
+         std::string(route::kRouteOptionsHelp) +
+         "  --               take everything after this as COMMAND\n"
+         "  -h, --help       show this help\n"
+         "  --version        show the version\n"
+         "\n"
+         "Without --tcp or --wine, on Linux, the command goes to Quorlin's emulation\n"
+         "of the game's objects when a game side (quorlin-standin) holds them, else\n"
+         "to an engine whose port file names a port that takes a connection, else\n"
+         "to the emulation again.\n"
+         "\n"
+         "Text: the game's text is 8-bit, code n being the character U+00nn. The\n"
+         "words of COMMAND are characters, and a character above U+00FF is refused\n"
+         "with its place; nothing is sent then. FILE and standard input are read as\n"
+         "UTF-8 when they are valid UTF-8, and otherwise taken as the game's bytes as\n"
+         "they are. The reply is printed as characters (UTF-8), and a line feed is\n"
+         "added to a reply that does not end with one. --bytes turns every\n"
+         "conversion off, both ways.\n"
+         "\n"
+         "Quorlin's programs take turns: while one of them (this one, the window,\n"
+         "an editor's) waits for the game, the others wait for their turn, for at\n"
+         "most " +
+         duration_text(link::turn_limit(link::kWaitLimit)) +
+         ".\n"
+         "\n"
+         "When the game is running but does not answer within " +
+         wait +
+         ", or the\n"
+         "wait is interrupted, its answer may still come later. The next command\n"
+         "sent within " +
+         wait +
+         " of that first waits for the late answer, for what\n"
+         "remains of those " +
+         wait +
+         ", discards it and says so on standard error;\n"
+         "only then is it sent itself.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the game answered; its reply is on standard output\n"
+         "  1    an error, such as a command too long for the game's block, a\n"
+         "       character above U+00FF or a 0 byte inside the command, or a shared\n"
+         "       object that cannot be opened; the reason is on standard error\n"
+         "  2    wrong usage\n"
+         "  3    no answer from the game within " +
+         wait +
+         ", or no game where it was\n"
+         "       looked for (no engine on the TCP port, say)\n"
+         "  4    the game reported an error in the command (over TCP, a reply that\n"
+         "       begins with \"### EXCEPTION: \"); its reply is on standard output\n"
+         "  130  interrupted by Ctrl+C (on Linux 143 for SIGTERM, 129 for SIGHUP);\n"
+         "       every shared object is released\n"
+         "\n"
+         "Examples:\n";
+}
 
 Options parse_options(const std::vector<std::string>& arguments, bool slash_question_is_help) {
   Options options;
@@ -71,11 +91,7 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
       only_words = true;
     } else if (word == "--bytes") {
       options.bytes = true;
-    } else if (std::optional<std::string> wine = bridge::wine_option<UsageError>(arguments, i)) {
-      if (options.wine) {
-        throw UsageError("give --wine only once");
-      }
-      options.wine = std::move(wine);
+    } else if (route::take_route_option(arguments, i, options.route)) {
     } else if (word == "-f" || word == "--file") {
       if (i + 1 >= arguments.size()) {
         throw UsageError(word + " needs a file name (or - for standard input)");

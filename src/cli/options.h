@@ -7,23 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "base/usage_error.h"
+#include "route/route_choice.h"
+
 namespace quorlin::cli {
 
 inline constexpr int kExitAnswered = 0;
 inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoAnswer = 3;
+inline constexpr int kExitGameError = 4;
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using UsageError = base::UsageError;
 
 struct Options {
   std::optional<std::string> command;  // the words of COMMAND joined by spaces
   std::optional<std::string> file;     // -f FILE; "-" is standard input
   bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
-  std::optional<std::string> wine;     // --wine [PREFIX]: the prefix, empty for the default one
+  route::RouteChoice route;            // --wine [PREFIX], --tcp[=PORT]
   bool help = false;
   bool version = false;
 };
@@ -35,6 +36,6 @@ Options parse_options(const std::vector<std::string>& arguments,
                       bool slash_question_is_help = false);
 
 // The help, up to its examples, which each system quotes in its own way.
-extern const char* const kUsage;
+std::string usage();
 
 }  // namespace quorlin::cli

@@ -265,4 +265,22 @@ void close_shared_file(int fd, const std::string& file_name) noexcept {
   close(fd);
 }
 
+bool shared_file_is_held(const std::string& file_name) noexcept {
+  try {
+    const int fd =
+        ::open(object_path(file_name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    struct stat status = {};
+    const bool ours =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == object_owner();
+    const bool held = ours && held_set_up_by_another(fd);
+    ::close(fd);
+    return held;
+  } catch (const KernelError&) {
+    return false;
+  }
+}
+
 }  // namespace quorlin::kernel

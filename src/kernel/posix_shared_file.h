@@ -39,6 +39,10 @@ SharedFile open_shared_file(const std::string& file_name, const std::string& lab
 // Gives up this holder's hold; removes the file when it was the last.
 void close_shared_file(int fd, const std::string& file_name) noexcept;
 
+// Whether some process holds the object `file_name` open and set up; false
+// when there is no such file, or nobody holds it, or it is not the user's.
+bool shared_file_is_held(const std::string& file_name) noexcept;
+
 // The file's path in the user's object folder; throws KernelError when the
 // folder is not the user's alone.
 std::string object_path(const std::string& file_name);

@@ -11,16 +11,11 @@
 #include <string_view>
 
 #include "kernel/kernel.h"
+#include "link/exchange_error.h"
 
 namespace quorlin::link {
 
 inline constexpr std::size_t kHeaderSize = 24;
-
-// A command that, with its 0 byte, does not fit into the data area.
-class CommandTooLong : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The most characters a command may have in a block of `block_size` bytes.
 std::size_t max_command_length(std::size_t block_size);

@@ -138,6 +138,13 @@ std::string let_late_answer_land(kernel::Kernel& kernel, const GameNames& names,
 
 }  // namespace
 
+std::string no_answer_text(const ExchangeResult& result, std::chrono::milliseconds limit) {
+  if (!result.no_answer_reason.empty()) {
+    return result.no_answer_reason;
+  }
+  return "no answer from the game within " + duration_text(limit) + "; is it running?";
+}
+
 std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit) {
   return 3 * limit + milliseconds(1000);
 }
@@ -168,14 +175,15 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   check_fits(view.get(), text);
 
   ExchangeResult outcome;
+  bool interrupted = false;
   // Without a game before us, no answer of an earlier command can come.
   const std::optional<std::int64_t> due = due_until(kernel, names);
   if (due && game_was_there) {
     outcome.late_notice = let_late_answer_land(kernel, names, view.get(), result_event.get(), *due,
-                                               cancel, outcome.interrupted);
+                                               cancel, interrupted);
     kernel.check_intact(mapping.get(), view.get());
-    if (outcome.interrupted) {
-      outcome.outcome = WaitOutcome::kTimedOut;
+    if (interrupted) {
+      outcome.outcome = Outcome::kInterrupted;
       return outcome;
     }
   }
@@ -192,8 +200,9 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   if (waited.outcome == WaitOutcome::kFailed) {
     event_failed(kernel, result_event.get(), names.result, "wait on");
   }
-  outcome.outcome = waited.outcome;
-  outcome.interrupted = waited.interrupted;
+  outcome.outcome = waited.interrupted                          ? Outcome::kInterrupted
+                    : waited.outcome == WaitOutcome::kSignalled ? Outcome::kAnswered
+                                                                : Outcome::kNoAnswer;
   outcome.reply = read_reply(view.get());
   kernel.check_intact(mapping.get(), view.get());
   if (!outcome.answered() && game_was_there) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "kernel/kernel.h"
+#include "link/exchange_error.h"
 
 namespace quorlin::link {
 
@@ -35,26 +36,24 @@ struct GameNames {
 inline constexpr GameNames kGameNames{"Creatures Village_mem", "Creatures Village_request",
                                       "Creatures Village_result"};
 
-// Another program of ours kept its turn longer than we may wait for it.
-class TurnTaken : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A command with a 0 byte inside, which the game would take for its end.
-class CommandHasZeroByte : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// How an exchange ended, whatever the way to the game. A game error is an
+// answer too: the game ran the command and reported that it failed.
+enum class Outcome { kAnswered, kNoAnswer, kInterrupted, kGameError };
 
 struct ExchangeResult {
   std::string reply;
-  kernel::WaitOutcome outcome = kernel::WaitOutcome::kFailed;
-  bool interrupted = false;  // `cancel` ended the wait
-  std::string late_notice;   // what became of an earlier command's late answer, if one was due
+  Outcome outcome = Outcome::kNoAnswer;
+  std::string late_notice;  // what became of an earlier command's late answer, if one was due
+  // With kNoAnswer, what to tell a person when more is known than that the
+  // wait ran out (no engine on a port, say), with what to do; else empty.
+  std::string no_answer_reason;
 
-  bool answered() const { return outcome == kernel::WaitOutcome::kSignalled; }
+  bool answered() const { return outcome == Outcome::kAnswered || outcome == Outcome::kGameError; }
+  bool interrupted() const { return outcome == Outcome::kInterrupted; }
 };
+
+// What to tell a person when the game did not answer within `limit`.
+std::string no_answer_text(const ExchangeResult& result, std::chrono::milliseconds limit);
 
 // How long an exchange waits for its turn: longer than another one can
 // hold it (its wait for a late answer, then its own wait).

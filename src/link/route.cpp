@@ -1,6 +1,7 @@
 #include "link/route.h"
 
 #include "kernel/kernel.h"
+#include "link/object_place.h"
 
 namespace quorlin::link {
 
@@ -8,5 +9,7 @@ ExchangeResult DirectRoute::exchange(std::string_view text, std::chrono::millise
                                      const std::atomic<bool>* cancel) {
   return link::exchange(kernel::system_kernel(), kGameNames, text, limit, cancel);
 }
+
+std::string DirectRoute::where() const { return objects_place(); }
 
 }  // namespace quorlin::link

@@ -1,12 +1,14 @@
 #pragma once
 
 // Where a program's exchanges with the game go: straight to the game's
-// objects through this system's kernel, or through a bridge to another
-// system's (a Wine prefix's). Whatever the way, an exchange means the same:
-// the same result and the same errors as exchange() under the game's names.
+// objects through this system's kernel, through a bridge to another
+// system's (a Wine prefix's), or over TCP to an engine's CAOS port.
+// Whatever the way, an exchange ends in the same outcomes (answered, no
+// answer, interrupted, game error) or throws the same errors.
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "link/exchange.h"
@@ -18,12 +20,18 @@ class Route {
   virtual ~Route() = default;
   virtual ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                   const std::atomic<bool>* cancel) = 0;
+  // Where the exchanges go, for people: "the Wine prefix /home/pat/.wine".
+  virtual std::string where() const = 0;
+  // What a person should know before `text` is sent this way (that it
+  // will take long, say), or nothing.
+  virtual std::string warning_for(std::string_view) const { return {}; }
 };
 
 class DirectRoute final : public Route {
  public:
   ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                           const std::atomic<bool>* cancel) override;
+  std::string where() const override;
 };
 
 }  // namespace quorlin::link

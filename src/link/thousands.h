@@ -1,7 +1,9 @@
 #pragma once
 
-// A count as people read it: 1048600 becomes "1,048,600".
+// Numbers as people read them: 1048600 becomes "1,048,600", and 5000 ms
+// "5 seconds".
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -13,6 +15,15 @@ inline std::string with_thousands(std::size_t value) {
     digits.insert(static_cast<std::size_t>(at), 1, ',');
   }
   return digits;
+}
+
+// Whole seconds as "1 second" or "16 seconds", others as milliseconds.
+inline std::string duration_text(std::chrono::milliseconds time) {
+  if (time.count() % 1000 != 0) {
+    return with_thousands(static_cast<std::size_t>(time.count())) + " ms";
+  }
+  const auto seconds = static_cast<std::size_t>(time.count() / 1000);
+  return with_thousands(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
 }  // namespace quorlin::link

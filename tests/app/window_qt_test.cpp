@@ -22,12 +22,12 @@
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
-#include "bridge/route.h"
 #include "bridge/wine_bridge.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
 #include "link/exchange.h"
+#include "route/route_to_game.h"
 #include "support/standin_process.h"
 #include "support/test_process.h"
 #include "toolkit/commands.h"
@@ -330,7 +330,7 @@ TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
   const char* prefix = std::getenv("QUORLIN_WINE_PREFIX");
   if (prefix != nullptr) {
     open_window();
-    frame_->set_route(bridge::route_to_game(std::string(prefix)));
+    frame_->set_route(route::route_to_game({route::Way::kWine, std::string(prefix), std::nullopt}));
   } else {
     open({});
     frame_->set_route(std::make_unique<bridge::WineBridge>(

@@ -47,8 +47,7 @@ TEST(Frames, EveryKindCrossesAStreamCutAnywhere) {
 
 struct OutcomeCase {
   const char* name;
-  WaitOutcome outcome;
-  bool interrupted;
+  link::Outcome outcome;
   std::string reply;
   std::string late_notice;
 };
@@ -59,27 +58,26 @@ TEST_P(AnswerFrames, GiveBackTheSameResult) {
   const OutcomeCase& c = GetParam();
   link::ExchangeResult sent;
   sent.outcome = c.outcome;
-  sent.interrupted = c.interrupted;
   sent.reply = c.reply;
   sent.late_notice = c.late_notice;
   const std::vector<Frame> frames = parsed_byte_by_byte(result_frame(sent));
   ASSERT_EQ(frames.size(), 1u);
   const link::ExchangeResult got = read_answer(frames[0]);
   EXPECT_EQ(got.outcome, c.outcome);
-  EXPECT_EQ(got.interrupted, c.interrupted);
   EXPECT_EQ(got.reply, c.reply);
   EXPECT_EQ(got.late_notice, c.late_notice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerFrames,
-    ::testing::Values(OutcomeCase{"answered", WaitOutcome::kSignalled, false, "hello\n", ""},
-                      OutcomeCase{"answered_after_a_late_one", WaitOutcome::kSignalled, false, "42",
+    ::testing::Values(OutcomeCase{"answered", link::Outcome::kAnswered, "hello\n", ""},
+                      OutcomeCase{"answered_after_a_late_one", link::Outcome::kAnswered, "42",
                                   "the game's late answer to an earlier command came first"},
-                      OutcomeCase{"no_answer_shows_the_block", WaitOutcome::kTimedOut, false,
-                                  "outv 1", ""},
-                      OutcomeCase{"interrupted", WaitOutcome::kTimedOut, true, "", "waited 12 ms"},
-                      OutcomeCase{"high_bytes_and_zero", WaitOutcome::kSignalled, false,
+                      OutcomeCase{"no_answer_shows_the_block", link::Outcome::kNoAnswer, "outv 1",
+                                  ""},
+                      OutcomeCase{"interrupted", link::Outcome::kInterrupted, "", "waited 12 ms"},
+                      OutcomeCase{"game_error", link::Outcome::kGameError, "Error: frob", ""},
+                      OutcomeCase{"high_bytes_and_zero", link::Outcome::kAnswered,
                                   std::string("\xe9\0\xff", 3), ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

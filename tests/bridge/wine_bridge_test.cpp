@@ -79,7 +79,7 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
   WineBridge bridge(native_bridge());
   const link::ExchangeResult silent = bridge.exchange("outv 1", milliseconds(200), nullptr);
   EXPECT_FALSE(silent.answered());
-  EXPECT_FALSE(silent.interrupted);
+  EXPECT_FALSE(silent.interrupted());
   EXPECT_EQ(silent.reply, "outv 1") << "the block holds our own command";
 
   std::atomic<bool> cancel{false};
@@ -89,7 +89,7 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
   });
   const link::ExchangeResult cancelled = bridge.exchange("outv 2", link::kWaitLimit, &cancel);
   canceller.join();
-  EXPECT_TRUE(cancelled.interrupted);
+  EXPECT_TRUE(cancelled.interrupted());
   EXPECT_FALSE(cancelled.answered());
 }
 

@@ -64,6 +64,10 @@ TEST(ParseOptions, SlashQuestionAsksForTheHelpOnWindows) {
   EXPECT_TRUE(parse_options({"--bytes"}).bytes);
 }
 
+std::optional<std::string> wine_of(const route::RouteChoice& choice) {
+  return choice.way == route::Way::kWine ? std::optional(choice.wine_prefix) : std::nullopt;
+}
+
 struct WineCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -77,7 +81,7 @@ class WineOption : public ::testing::TestWithParam<WineCase> {};
 // follow a bare --wine.
 TEST_P(WineOption, TakesAPrefixOnlyWhenItIsAPath) {
   const Options options = parse_options(GetParam().arguments);
-  EXPECT_EQ(options.wine, GetParam().wine);
+  EXPECT_EQ(wine_of(options.route), GetParam().wine);
   EXPECT_EQ(options.command, GetParam().command);
 }
 
@@ -98,6 +102,47 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WineOption, IsRefusedEmptyOrTwice) {
   EXPECT_THROW(parse_options({"--wine="}), UsageError);
   EXPECT_THROW(parse_options({"--wine", "--wine=/p"}), UsageError);
+}
+
+struct TcpCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::optional<std::uint16_t> port;  // with --tcp
+  std::optional<std::string> command;
+};
+
+class TcpOption : public ::testing::TestWithParam<TcpCase> {};
+
+TEST_P(TcpOption, TakesAPortOnlyAfterTheEqualsSign) {
+  const Options options = parse_options(GetParam().arguments);
+  EXPECT_EQ(options.route.way, route::Way::kTcp);
+  EXPECT_EQ(options.route.port, GetParam().port);
+  EXPECT_EQ(options.command, GetParam().command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TcpOption,
+    ::testing::Values(
+        TcpCase{"port_files", {"--tcp", "outs", "gnam"}, std::nullopt, "outs gnam"},
+        TcpCase{"a_port", {"--tcp=20001", "outv", "1"}, 20001, "outv 1"},
+        TcpCase{"a_number_word_is_the_command", {"--tcp", "20001"}, std::nullopt, "20001"},
+        TcpCase{"highest", {"--tcp=65535"}, 65535, std::nullopt}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TcpOption, RefusesWhatIsNoPortAndASecondWay) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"--tcp="},
+                                                                     {"--tcp=0"},
+                                                                     {"--tcp=65536"},
+                                                                     {"--tcp=2000x"},
+                                                                     {"--tcp=-1"},
+                                                                     {"--tcp=+80"},
+                                                                     {"--tcp", "--wine"},
+                                                                     {"--wine=/p", "--tcp=1"},
+                                                                     {"--tcp", "--tcp"}}) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    EXPECT_THROW(parse_options(arguments), UsageError);
+  }
+  EXPECT_EQ(parse_options({"outv", "--tcp"}).route.way, route::Way::kAutomatic);
 }
 
 }  // namespace

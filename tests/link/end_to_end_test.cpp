@@ -65,7 +65,7 @@ TEST(EndToEnd, WithNoGameTheWaitRunsOutAndNothingIsLeft) {
   const ExchangeResult result =
       exchange(kernel::system_kernel(), names.view(), "outv 1", milliseconds(300));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(result.outcome, WaitOutcome::kTimedOut);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_EQ(result.reply, "outv 1");
   EXPECT_GE(took, milliseconds(300));
   for (const std::string& name : {names.block, names.request, names.result}) {

@@ -68,7 +68,7 @@ TEST(Exchange, WithoutAnAnswerReturnsTheRequestAsWritten) {
   RecordingKernel kernel;
   const ExchangeResult result = exchange(kernel, kGameNames, "hello");
   EXPECT_EQ(result.reply, "hello");
-  EXPECT_EQ(result.outcome, WaitOutcome::kTimedOut);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_FALSE(result.answered());
 }
 
@@ -202,7 +202,7 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
       << "it went on to the block without its turn";
   kernel.close(other);
   kernel.close(block);
-  EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == WaitOutcome::kTimedOut);
+  EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == Outcome::kNoAnswer);
 }
 
 TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
@@ -234,7 +234,7 @@ TEST(Exchange, ACancelledWaitEndsAsInterruptedAndRemembersTheAnswer) {
   RecordingKernel kernel;
   const std::atomic<bool> cancel{true};
   const ExchangeResult result = exchange(kernel, kGameNames, "outv 1", kWaitLimit, &cancel);
-  EXPECT_TRUE(result.interrupted);
+  EXPECT_TRUE(result.interrupted());
   EXPECT_FALSE(result.answered());
   EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u);
   EXPECT_EQ(kernel.open_handles(), 0);

@@ -1,0 +1,216 @@
+#include "link/tcp_route.h"
+
+#include <utility>
+
+#include "link/thousands.h"
+
+namespace quorlin::link {
+namespace {
+
+using std::chrono::milliseconds;
+using Status = TcpSocket::Status;
+
+constexpr std::string_view kEndOfRequest = "rscr\n";
+
+std::string port_text(std::uint16_t port) { return "port " + std::to_string(port); }
+
+ExchangeResult no_answer(std::string reason) {
+  ExchangeResult result;
+  result.outcome = Outcome::kNoAnswer;
+  result.no_answer_reason = "no answer from the game: " + reason;
+  return result;
+}
+
+ExchangeResult interrupted() {
+  ExchangeResult result;
+  result.outcome = Outcome::kInterrupted;
+  return result;
+}
+
+std::string with_line_feeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') {
+        ++i;
+      }
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool is_execute_line(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  return line == "execute";
+}
+
+// What a connection attempt to `port` found, as a reason for no answer.
+std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t port,
+                          const std::string& from) {
+  const std::string source = from.empty() ? "" : ", the port in " + from;
+  switch (status) {
+    case Status::kRefused:
+      return from.empty() ? "nothing answers on " + port_text(port) +
+                                " of this machine; start the game (openc2e or the Linux "
+                                "engine), or give the port that it serves on"
+                          : "nothing answers on " + port_text(port) + source +
+                                ": the engine that wrote it has ended; start the game again";
+    case Status::kTimedOut:
+      return port_text(port) + source + " took no connection within " +
+             duration_text(kConnectLimit) +
+             "; the program there is not an engine, or it is stopped";
+    default:
+      return "could not connect to " + port_text(port) + source + ": " + socket.reason();
+  }
+}
+
+}  // namespace
+
+std::string tcp_request(std::string_view text) {
+  std::string request = with_line_feeds(text);
+  const std::size_t first_end = request.find('\n');
+  if (is_execute_line(std::string_view(request).substr(0, first_end))) {
+    request.erase(0, first_end == std::string::npos ? request.size() : first_end + 1);
+  }
+  const std::size_t own_end = request.find(kEndOfRequest);
+  if (own_end != std::string::npos) {
+    request.resize(own_end + kEndOfRequest.size());
+    return request;
+  }
+  request += '\n';
+  request += kEndOfRequest;
+  return request;
+}
+
+ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, milliseconds limit,
+                             const std::atomic<bool>* cancel, const std::string& where) {
+  const Status sent = socket.send_all(request, limit, cancel);
+  if (sent != Status::kDone) {
+    // A request cut short must not run cut: the reset tells the engine so.
+    socket.reset();
+    if (sent == Status::kCancelled) {
+      return interrupted();
+    }
+    if (sent == Status::kTimedOut) {
+      return no_answer(where + " took none of the command for " + duration_text(limit) +
+                       ", so the command was cut off, and none of it runs; the game may be "
+                       "stopped or busy");
+    }
+    throw ExchangeError(ErrorKind::kConnection,
+                        where + " closed the connection before it had the whole command (" +
+                            socket.reason() + "), so none of it runs; try again");
+  }
+  ExchangeResult result;
+  const Status got = socket.receive_all(result.reply, kLongestTcpReply,
+                                        std::chrono::steady_clock::now() + limit, cancel);
+  switch (got) {
+    case Status::kDone:
+      result.outcome =
+          result.reply.rfind(kExceptionPrefix, 0) == 0 ? Outcome::kGameError : Outcome::kAnswered;
+      return result;
+    case Status::kCancelled:
+      socket.reset();
+      return interrupted();
+    case Status::kTimedOut:
+      socket.reset();
+      return no_answer(where + " took the command but gave no answer within " +
+                       duration_text(limit) + "; a long script may still be running");
+    case Status::kTooLong:
+      socket.reset();
+      throw ExchangeError(ErrorKind::kConnection,
+                          "the reply of " + where + " is longer than " +
+                              with_thousands(kLongestTcpReply) +
+                              " bytes, so it was not read; print less at a time");
+    default:
+      socket.reset();
+      throw ExchangeError(ErrorKind::kConnection,
+                          where + " broke the connection before its reply was complete (" +
+                              socket.reason() + "); the command may have run");
+  }
+}
+
+EngineFound find_engine(const std::string& home, const std::atomic<bool>* cancel) {
+  EngineFound found;
+  std::vector<std::string> looked;
+  for (const std::string& path : port_file_paths(home)) {
+    const std::optional<PortFile> file = read_port_file(path);
+    if (!file) {
+      looked.push_back(path);
+      continue;
+    }
+    const Status status = found.socket.connect(file->port, kConnectLimit, cancel);
+    if (status == Status::kDone) {
+      found.where = "the engine on " + port_text(file->port) + " (from " + path + ")";
+      return found;
+    }
+    if (status == Status::kCancelled) {
+      found.cancelled = true;
+      return found;
+    }
+    if (found.why_none.empty()) {
+      found.why_none = not_connected(status, found.socket, file->port, path);
+    }
+  }
+  if (found.why_none.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < looked.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == looked.size() ? " and " : ", ") + looked[i];
+    }
+    found.why_none = "no engine's port file was found (" + list +
+                     "); start the game (openc2e or the Linux engine), or give --tcp=PORT";
+  }
+  return found;
+}
+
+TcpRoute::TcpRoute(std::optional<std::uint16_t> port, std::string home)
+    : port_(port), home_(std::move(home)) {}
+
+ExchangeResult TcpRoute::exchange(std::string_view text, milliseconds limit,
+                                  const std::atomic<bool>* cancel) {
+  const std::string request = tcp_request(text);
+  if (!port_) {
+    EngineFound found = find_engine(home_, cancel);
+    if (found.cancelled) {
+      return interrupted();
+    }
+    if (!found.socket.is_open()) {
+      return no_answer(found.why_none);
+    }
+    return exchange_over(found.socket, request, limit, cancel, found.where);
+  }
+  TcpSocket socket;
+  const Status status = socket.connect(*port_, kConnectLimit, cancel);
+  if (status == Status::kCancelled) {
+    return interrupted();
+  }
+  if (status != Status::kDone) {
+    return no_answer(not_connected(status, socket, *port_, ""));
+  }
+  return exchange_over(socket, request, limit, cancel, "the engine on " + port_text(*port_));
+}
+
+std::string TcpRoute::where() const {
+  if (port_) {
+    return "the engine's CAOS port " + std::to_string(*port_) + " on this machine (--tcp)";
+  }
+  const std::vector<std::string> paths = port_file_paths(home_);
+  return "the engine whose port is in " + paths[0] + ", " + paths[1] + " or " + paths[2] +
+         " (--tcp)";
+}
+
+std::string TcpRoute::warning_for(std::string_view text) const {
+  if (text.size() <= kSlowRequest) {
+    return {};
+  }
+  return "the command is " + with_thousands(text.size()) +
+         " bytes long; the engine reads it slowly (about half a minute for a megabyte), and the "
+         "game stands still meanwhile";
+}
+
+}  // namespace quorlin::link

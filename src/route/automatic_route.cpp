@@ -1,0 +1,61 @@
+#include "route/automatic_route.h"
+
+#include <utility>
+
+#include "link/object_place.h"
+#include "link/tcp_route.h"
+
+namespace quorlin::route {
+
+using link::ExchangeResult;
+
+AutomaticRoute::AutomaticRoute(std::string home) : home_(std::move(home)) {}
+
+ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
+                                        const std::atomic<bool>* cancel) {
+  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+    return direct_.exchange(text, limit, cancel);
+  }
+  std::string why_no_engine;
+  try {
+    link::EngineFound found = link::find_engine(home_, cancel);
+    if (found.cancelled) {
+      ExchangeResult result;
+      result.outcome = link::Outcome::kInterrupted;
+      return result;
+    }
+    if (found.socket.is_open()) {
+      return link::exchange_over(found.socket, link::tcp_request(text), limit, cancel, found.where);
+    }
+    why_no_engine = found.why_none;
+  } catch (const link::ExchangeError& error) {
+    why_no_engine = error.what();
+  }
+  ExchangeResult result = direct_.exchange(text, limit, cancel);
+  if (result.outcome == link::Outcome::kNoAnswer) {
+    result.no_answer_reason = link::no_answer_text(result, limit) + "\nLooked in " +
+                              link::objects_place() +
+                              ", and for an engine over TCP: " + why_no_engine +
+                              ".\nFor openc2e or the Linux engine give --tcp (or --tcp=PORT); "
+                              "for a game under Wine, --wine [PREFIX].";
+  }
+  return result;
+}
+
+std::string AutomaticRoute::where() const {
+  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+    return link::objects_place();
+  }
+  return link::objects_place() +
+         ", or else an engine whose port file is in your home (--tcp); for a game under Wine, "
+         "start with --wine";
+}
+
+std::string AutomaticRoute::warning_for(std::string_view text) const {
+  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+    return {};
+  }
+  return link::TcpRoute(std::nullopt, home_).warning_for(text);
+}
+
+}  // namespace quorlin::route

@@ -1,0 +1,31 @@
+#pragma once
+
+// The way a Linux program takes without a route option, chosen anew at
+// every exchange: our emulation when a game side holds its block (the
+// stand-in, say); otherwise an engine whose port file names a port that
+// takes a connection; otherwise the emulation again, as a game side may
+// yet come. A no-answer says where it looked and which options reach the
+// other ways.
+
+#include <string>
+
+#include "link/port_file.h"
+#include "link/route.h"
+
+namespace quorlin::route {
+
+class AutomaticRoute final : public link::Route {
+ public:
+  explicit AutomaticRoute(std::string home = link::home_folder());
+
+  link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
+                                const std::atomic<bool>* cancel) override;
+  std::string where() const override;
+  std::string warning_for(std::string_view text) const override;
+
+ private:
+  std::string home_;
+  link::DirectRoute direct_;
+};
+
+}  // namespace quorlin::route

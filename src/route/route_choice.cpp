@@ -1,0 +1,76 @@
+#include "route/route_choice.h"
+
+#include "link/port_file.h"
+
+namespace quorlin::route {
+namespace {
+
+using base::UsageError;
+
+void set_way(RouteChoice& choice, Way way) {
+  if (choice.way != Way::kAutomatic) {
+    throw UsageError("give only one of --wine and --tcp, once");
+  }
+  choice.way = way;
+}
+
+bool take_wine(const std::vector<std::string>& words, std::size_t& at, RouteChoice& choice) {
+  const std::string& word = words[at];
+  if (word.rfind("--wine=", 0) == 0) {
+    if (word.size() == 7) {
+      throw UsageError("--wine= needs a Wine prefix after the =");
+    }
+    set_way(choice, Way::kWine);
+    choice.wine_prefix = word.substr(7);
+    return true;
+  }
+  if (word != "--wine") {
+    return false;
+  }
+  set_way(choice, Way::kWine);
+  if (at + 1 < words.size() && takes_as_prefix(words[at + 1])) {
+    choice.wine_prefix = words[++at];
+  }
+  return true;
+}
+
+bool take_tcp(const std::string& word, RouteChoice& choice) {
+  if (word == "--tcp") {
+    set_way(choice, Way::kTcp);
+    return true;
+  }
+  if (word.rfind("--tcp=", 0) != 0) {
+    return false;
+  }
+  const std::optional<std::uint16_t> port = link::parse_port(word.substr(6));
+  if (!port) {
+    throw UsageError("--tcp=PORT needs a port number from 1 to 65535, not \"" + word.substr(6) +
+                     "\"");
+  }
+  set_way(choice, Way::kTcp);
+  choice.port = port;
+  return true;
+}
+
+}  // namespace
+
+const char* const kRouteOptionsHelp =
+    "  --tcp[=PORT]     reach openc2e or the Linux engine over TCP on this\n"
+    "                   machine, on PORT or else on the port in the engine's\n"
+    "                   port file (~/.creaturesengine/port, ~/.dockingstation/port,\n"
+    "                   ~/.creatures3/port)\n"
+    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
+    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
+    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n";
+
+bool takes_as_prefix(const std::string& word) {
+  return !word.empty() && (word[0] == '/' || word[0] == '~' || word.rfind("./", 0) == 0 ||
+                           word.rfind("../", 0) == 0);
+}
+
+bool take_route_option(const std::vector<std::string>& words, std::size_t& at,
+                       RouteChoice& choice) {
+  return take_wine(words, at, choice) || take_tcp(words[at], choice);
+}
+
+}  // namespace quorlin::route

@@ -1,0 +1,39 @@
+#pragma once
+
+// How a program reaches the game, chosen once from its command line by the
+// one parser that quorlin and quorlin-inject share: the way on its own
+// (found at each exchange), --wine [PREFIX] (a bridge into a Wine prefix),
+// or --tcp[=PORT] (an engine's CAOS port).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/usage_error.h"
+
+namespace quorlin::route {
+
+enum class Way { kAutomatic, kWine, kTcp };
+
+struct RouteChoice {
+  Way way = Way::kAutomatic;
+  std::string wine_prefix;            // with kWine; empty for the default prefix
+  std::optional<std::uint16_t> port;  // with kTcp; nothing for the port files
+};
+
+// Whether the word after --wine is its PREFIX rather than the command's
+// first word: a path, as people type one (/…, ./…, ../…, ~…). Any other
+// prefix is given as --wine=PREFIX.
+bool takes_as_prefix(const std::string& word);
+
+// When words[at] is a route option, records it in `choice`, moves `at`
+// past a value that came as the next word, and returns true; otherwise
+// returns false. Throws base::UsageError for a malformed option, or a
+// second way to the game.
+bool take_route_option(const std::vector<std::string>& words, std::size_t& at, RouteChoice& choice);
+
+// The help's lines for the route options, as both programs show them.
+extern const char* const kRouteOptionsHelp;
+
+}  // namespace quorlin::route

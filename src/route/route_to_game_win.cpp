@@ -1,0 +1,26 @@
+#include <stdexcept>
+
+#include "link/tcp_route.h"
+#include "route/route_to_game.h"
+
+namespace quorlin::route {
+
+std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
+  switch (choice.way) {
+    case Way::kWine:
+      throw std::runtime_error(
+          "--wine is for Quorlin's Linux programs; here, in Windows or in the game's Wine prefix, "
+          "this program reaches the game by itself, so leave --wine out");
+    case Way::kTcp:
+      if (!choice.port) {
+        throw std::runtime_error(
+            "--tcp needs the port here, as --tcp=PORT: on Windows the engines write no port file");
+      }
+      return std::make_unique<link::TcpRoute>(choice.port);
+    case Way::kAutomatic:
+      break;
+  }
+  return std::make_unique<link::DirectRoute>();
+}
+
+}  // namespace quorlin::route
