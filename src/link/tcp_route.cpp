@@ -28,6 +28,9 @@ ExchangeResult interrupted() {
 }
 
 std::string with_line_feeds(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {

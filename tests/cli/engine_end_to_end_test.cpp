@@ -1,0 +1,114 @@
+// quorlin-inject against the real openc2e engine over TCP, as a player on
+// Linux would use it: through the engine's port file, or a port given.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/openc2e_process.h"
+#include "support/run_program.h"
+
+namespace quorlin::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::Ran;
+
+constexpr const char* kInject = QUORLIN_INJECT_PATH;
+
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!engine_.available()) {
+      GTEST_SKIP() << engine_.missing();
+    }
+  }
+
+  // quorlin-inject with the engine's home as its own, as the player who
+  // started the engine runs it.
+  Ran inject(const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + engine_.home(), kInject};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::run_program(argv, input);
+  }
+
+  std::string port_option() { return "--tcp=" + std::to_string(engine_.port()); }
+
+  testing::Openc2e engine_;
+};
+
+TEST_F(Engine, AnswersThroughThePortFileAndThroughAPortGiven) {
+  const Ran hello = inject({"--tcp", "outs \"hello\""});
+  EXPECT_EQ(hello.exit_code, 0) << hello.err;
+  EXPECT_EQ(hello.out, "hello\n");
+  const Ran name = inject({port_option(), "outs", "gnam"});
+  EXPECT_EQ(name.exit_code, 0) << name.err;
+  EXPECT_EQ(name.out, "Creatures Village\n");
+}
+
+TEST_F(Engine, TakesHighBytesAsBytesOrAsCharacters) {
+  const Ran bytes = inject({"--tcp", "--bytes"}, "outs \"\xe9\"");
+  EXPECT_EQ(bytes.exit_code, 0) << bytes.err;
+  EXPECT_EQ(bytes.out, "\xe9\n");
+  const Ran character = inject({"--tcp", "outs \"\xc3\xa9\""});
+  EXPECT_EQ(character.exit_code, 0) << character.err;
+  EXPECT_EQ(character.out, "\xc3\xa9\n");
+}
+
+TEST_F(Engine, AnErrorInTheCommandExitsFourWithTheEnginesMessage) {
+  const Ran ran = inject({"--tcp", "foob", "1"});
+  EXPECT_EQ(ran.exit_code, 4);
+  EXPECT_EQ(ran.out, "### EXCEPTION: Command not found: cmd foob\n");
+}
+
+TEST_F(Engine, RunsAFileOfSeveralLinesAndAFirstLineExecute) {
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << "setv va00 6\r\nmulv va00 7\r\nouts \"a\"\r\noutv va00\r\n";
+  const Ran lines = inject({"--tcp", "-f", file});
+  EXPECT_EQ(lines.exit_code, 0) << lines.err;
+  EXPECT_EQ(lines.out, "a42\n");
+  std::remove(file.c_str());
+
+  const Ran execute = inject({"--tcp"}, "execute\nouts \"x\"");
+  EXPECT_EQ(execute.exit_code, 0) << execute.err;
+  EXPECT_EQ(execute.out, "x\n");
+}
+
+TEST_F(Engine, RunsA60KilobyteCommand) {
+  std::string command;
+  while (command.size() < 60'000) {
+    command += "setv va00 1\n";
+  }
+  command += "outs \"done\"";
+  const Ran ran = inject({"--tcp"}, command);
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "done\n");
+  EXPECT_EQ(ran.err, "") << "no warning below 64 KiB";
+}
+
+TEST_F(Engine, WithoutARouteOptionTheEngineOfThePortFileAnswers) {
+  const Ran ran = inject({"outv 5"});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "5\n");
+}
+
+TEST_F(Engine, AStalePortFileAndAnEmptyPortAreToldAtOnce) {
+  const std::uint16_t port = engine_.port();
+  engine_.kill_engine();
+  const Ran stale = inject({"--tcp", "outv 1"});
+  EXPECT_EQ(stale.exit_code, 3);
+  EXPECT_THAT(stale.err, HasSubstr(engine_.home() + "/.creaturesengine/port"));
+  EXPECT_THAT(stale.err, HasSubstr("the engine that wrote it has ended"));
+  EXPECT_LT(stale.took, std::chrono::seconds(2));
+
+  const Ran empty = inject({"--tcp=" + std::to_string(port), "outv 1"});
+  EXPECT_EQ(empty.exit_code, 3);
+  EXPECT_THAT(empty.err, HasSubstr("nothing answers on port " + std::to_string(port)));
+  EXPECT_LT(empty.took, std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace quorlin::cli

@@ -1,0 +1,219 @@
+// The TCP route against a fake engine that behaves as openc2e does, and
+// its port files in a home of the test's own.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "link/tcp_route.h"
+#include "support/fake_engine.h"
+#include "support/test_process.h"
+
+namespace quorlin::link {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakeEngine;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr milliseconds kLong{20'000};
+
+std::string echo(const std::string& request) { return "ran: " + request; }
+
+struct RequestCase {
+  const char* name;
+  std::string text;
+  std::string sent;
+};
+
+class TcpRequest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(TcpRequest, EndsWithTheEnginesTerminatorInLineFeeds) {
+  EXPECT_EQ(tcp_request(GetParam().text), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TcpRequest,
+    ::testing::Values(
+        RequestCase{"one_line", "outs \"hi\"", "outs \"hi\"\nrscr\n"},
+        RequestCase{"empty", "", "\nrscr\n"},
+        RequestCase{"crlf_and_cr", "outv 1\r\nouts \"a\"\routv 2", "outv 1\nouts \"a\"\noutv 2\nrscr\n"},
+        RequestCase{"execute_line_dropped", "execute\nouts \"x\"", "outs \"x\"\nrscr\n"},
+        RequestCase{"execute_line_with_crlf", "execute\r\nouts \"x\"", "outs \"x\"\nrscr\n"},
+        RequestCase{"execute_alone", "execute", "\nrscr\n"},
+        RequestCase{"execute_later_kept", "outv 1\nexecute", "outv 1\nexecute\nrscr\n"},
+        RequestCase{"executes_is_a_command", "executes\nouts \"x\"", "executes\nouts \"x\"\nrscr\n"},
+        RequestCase{"own_rscr_line_ends_it", "outv 1\nrscr\nouts \"later\"", "outv 1\nrscr\n"},
+        RequestCase{"high_bytes_as_they_are", "outs \"\xe9\xff\"", "outs \"\xe9\xff\"\nrscr\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TcpRoute, SendsTheRequestAndReadsTheReplyUntilTheClose) {
+  const FakeEngine engine(echo);
+  TcpRoute route(engine.port());
+  const ExchangeResult result = route.exchange("outv 1\r\nouts \"\xe9\"", kLong, nullptr);
+  EXPECT_EQ(result.outcome, Outcome::kAnswered);
+  EXPECT_EQ(result.reply, "ran: outv 1\nouts \"\xe9\"\n");
+  EXPECT_EQ(route.exchange("outv 2", kLong, nullptr).reply, "ran: outv 2\n")
+      << "one connection for each exchange";
+}
+
+TEST(TcpRoute, AnEmptyReplyAndAnExceptionAreBothAnswers) {
+  const FakeEngine silent([](const std::string&) { return std::string(); });
+  const ExchangeResult empty = TcpRoute(silent.port()).exchange("setv va00 1", kLong, nullptr);
+  EXPECT_EQ(empty.outcome, Outcome::kAnswered);
+  EXPECT_EQ(empty.reply, "");
+
+  const FakeEngine failing(
+      [](const std::string&) { return std::string("### EXCEPTION: Command not found: cmd foob"); });
+  const ExchangeResult error = TcpRoute(failing.port()).exchange("foob 1", kLong, nullptr);
+  EXPECT_EQ(error.outcome, Outcome::kGameError);
+  EXPECT_TRUE(error.answered());
+  EXPECT_EQ(error.reply, "### EXCEPTION: Command not found: cmd foob");
+}
+
+TEST(TcpRoute, NothingOnThePortIsToldAtOnceWithWhatToDo) {
+  const auto start = std::chrono::steady_clock::now();
+  const ExchangeResult result = TcpRoute(testing::unused_port()).exchange("outv 1", kLong, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kLong / 2) << "it waited for the limit";
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("nothing answers on port"));
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("start the game"));
+}
+
+TEST(TcpRoute, AnEngineThatTakesTheCommandButNeverAnswersRunsOutTheLimit) {
+  const FakeEngine engine(echo, FakeEngine::Manner::kNeverAnswer);
+  const ExchangeResult result = TcpRoute(engine.port()).exchange("outv 1", milliseconds(300), nullptr);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("gave no answer within 300 ms"));
+  EXPECT_EQ(engine.requests(), std::vector<std::string>{"outv 1\n"});
+}
+
+// A request too big for the socket's buffers, so that it is still being
+// sent when the engine stops reading.
+std::string big_command() { return "outs \"" + std::string(32 << 20, 'x') + "\""; }
+
+TEST(TcpRoute, ARequestCutShortIsResetSoThatNothingOfItRuns) {
+  const FakeEngine engine(echo, FakeEngine::Manner::kNeverRead);
+  std::atomic<bool> cancel{false};
+  std::thread press_ctrl_c([&cancel] {
+    std::this_thread::sleep_for(milliseconds(200));
+    cancel.store(true);
+  });
+  const ExchangeResult cancelled = TcpRoute(engine.port()).exchange(big_command(), kLong, &cancel);
+  press_ctrl_c.join();
+  EXPECT_EQ(cancelled.outcome, Outcome::kInterrupted);
+
+  const ExchangeResult stalled =
+      TcpRoute(engine.port()).exchange(big_command(), milliseconds(300), nullptr);
+  EXPECT_EQ(stalled.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(stalled.no_answer_reason, HasSubstr("took none of the command for 300 ms"));
+}
+
+TEST(TcpRoute, TheEngineSeesAResetAndNoEndWhenTheSendIsCut) {
+  const FakeEngine engine(echo);
+  std::atomic<bool> cancel{false};
+  // Once the engine has begun to read: it reads a byte at a time, so the
+  // rest of 32 MiB is still to come.
+  std::thread press_ctrl_c([&cancel, &engine] {
+    while (engine.bytes_read() == 0) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    cancel.store(true);
+  });
+  const ExchangeResult result = TcpRoute(engine.port()).exchange(big_command(), kLong, &cancel);
+  press_ctrl_c.join();
+  EXPECT_EQ(result.outcome, Outcome::kInterrupted);
+  for (int i = 0; i < 500 && engine.resets() == 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(engine.resets(), 1);
+  EXPECT_EQ(engine.unfinished_closes(), 0) << "a close would have run the half-sent request";
+  EXPECT_TRUE(engine.requests().empty());
+}
+
+TEST(TcpRoute, AnEngineThatClosesBeforeTheEndIsAnErrorThatSaysSo) {
+  const FakeEngine engine(echo, FakeEngine::Manner::kCloseEarly);
+  try {
+    TcpRoute(engine.port()).exchange(big_command(), kLong, nullptr);
+    FAIL() << "expected an error";
+  } catch (const ExchangeError& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::kConnection);
+    EXPECT_THAT(error.what(), HasSubstr("closed the connection before it had the whole command"));
+  }
+}
+
+TEST(TcpRoute, AWarningComesOnlyForACommandTheEngineReadsSlowly) {
+  const TcpRoute route(std::uint16_t{20001});
+  EXPECT_EQ(route.warning_for(std::string(kSlowRequest, 'x')), "");
+  EXPECT_THAT(route.warning_for(std::string(kSlowRequest + 1, 'x')),
+              HasSubstr("the game stands still meanwhile"));
+}
+
+class PortFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(home_); }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  void write(const std::string& folder, const std::string& text) {
+    std::filesystem::create_directories(home_ + "/" + folder);
+    std::ofstream(home_ + "/" + folder + "/port", std::ios::binary) << text;
+  }
+
+  const std::string home_ =
+      (std::filesystem::temp_directory_path() / ("quorlin-home-" + testing::unique_name("home")))
+          .string();
+};
+
+TEST_F(PortFiles, TheFirstFileWhoseEngineTakesAConnectionIsUsed) {
+  const FakeEngine engine(echo);
+  write(".dockingstation", std::to_string(engine.port()));
+  TcpRoute route(std::nullopt, home_);
+  EXPECT_EQ(route.exchange("outv 1", kLong, nullptr).reply, "ran: outv 1\n");
+
+  write(".creaturesengine", std::to_string(testing::unused_port()));
+  EXPECT_EQ(route.exchange("outv 2", kLong, nullptr).reply, "ran: outv 2\n")
+      << "a stale file before a live one is passed over";
+}
+
+TEST_F(PortFiles, AStaleFileIsToldWithItsPath) {
+  write(".creaturesengine", std::to_string(testing::unused_port()) + "\n");
+  const ExchangeResult result = TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(result.no_answer_reason, HasSubstr(home_ + "/.creaturesengine/port"));
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("the engine that wrote it has ended"));
+}
+
+TEST_F(PortFiles, NoneIsToldWithEveryPlaceLookedAt) {
+  const ExchangeResult result = TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("no engine's port file was found"));
+  for (const char* folder : {".creaturesengine", ".dockingstation", ".creatures3"}) {
+    EXPECT_THAT(result.no_answer_reason, HasSubstr(home_ + "/" + folder + "/port"));
+  }
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("--tcp=PORT"));
+}
+
+TEST_F(PortFiles, AFileWithoutAPortIsAnErrorNamingIt) {
+  for (const char* text : {"", "port", "0", "70000", "20001 20002"}) {
+    SCOPED_TRACE(text);
+    write(".creaturesengine", text);
+    try {
+      TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr);
+      FAIL() << "expected an error";
+    } catch (const ExchangeError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(home_ + "/.creaturesengine/port holds no port number"));
+    }
+  }
+  std::filesystem::remove(home_ + "/.creaturesengine/port");
+  std::filesystem::create_directory(home_ + "/.creaturesengine/port");
+  EXPECT_THROW(TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr), ExchangeError);
+}
+
+}  // namespace
+}  // namespace quorlin::link
