@@ -30,7 +30,7 @@ add_custom_target(packaging_files ALL DEPENDS ${compressed})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/quorlin.1.gz ${CMAKE_BINARY_DIR}/packaging/quorlin-inject.1.gz
               ${CMAKE_BINARY_DIR}/packaging/quorlin-standin.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz docs/tcp-protocol.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlin)
 
 set(CPACK_GENERATOR DEB)

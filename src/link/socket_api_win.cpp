@@ -47,7 +47,8 @@ Native open_stream() {
     return kInvalid;
   }
   u_long non_blocking = 1;
-  if (::ioctlsocket(s, FIONBIO, &non_blocking) != 0) {
+  // FIONBIO is an unsigned code that ioctlsocket takes as a long.
+  if (::ioctlsocket(s, static_cast<long>(FIONBIO), &non_blocking) != 0) {
     const int error = WSAGetLastError();
     ::closesocket(s);
     WSASetLastError(error);

@@ -27,7 +27,9 @@
 #include "kernel/scoped.h"
 #include "link/codec.h"
 #include "link/exchange.h"
+#include "link/tcp_route.h"
 #include "route/route_to_game.h"
+#include "support/openc2e_process.h"
 #include "support/standin_process.h"
 #include "support/test_process.h"
 #include "toolkit/commands.h"
@@ -272,6 +274,24 @@ TEST_F(Window, WithoutAnAnswerTheCommandStaysShownAndANoticeSaysWhy) {
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
   EXPECT_EQ(catcher.notice()->text, "no answer from the game within 5 seconds; is it running?");
   EXPECT_EQ(result_->toPlainText(), "outv 1") << "what the block holds when the wait ends";
+}
+
+TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndANoticeForItsError) {
+  const testing::Openc2e engine;
+  if (!engine.available()) {
+    GTEST_SKIP() << engine.missing();
+  }
+  open_window();
+  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  inject("outs gnam");
+  EXPECT_EQ(result_->toPlainText(), "Creatures Village");
+
+  const NoticeCatcher catcher;
+  inject("foob 1");
+  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
+  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
+  EXPECT_EQ(catcher.notice()->text.toStdString(), kGameReportedError);
+  EXPECT_EQ(result_->toPlainText(), "### EXCEPTION: Command not found: cmd foob");
 }
 
 TEST_F(Window, KeepsRepaintingAndTakesNoInputWhileItWaits) {

@@ -66,7 +66,8 @@ TEST_F(Engine, AnErrorInTheCommandExitsFourWithTheEnginesMessage) {
 
 TEST_F(Engine, RunsAFileOfSeveralLinesAndAFirstLineExecute) {
   const std::string file = testing::temporary_path("caos");
-  std::ofstream(file, std::ios::binary) << "setv va00 6\r\nmulv va00 7\r\nouts \"a\"\r\noutv va00\r\n";
+  std::ofstream(file, std::ios::binary)
+      << "setv va00 6\r\nmulv va00 7\r\nouts \"a\"\r\noutv va00\r\n";
   const Ran lines = inject({"--tcp", "-f", file});
   EXPECT_EQ(lines.exit_code, 0) << lines.err;
   EXPECT_EQ(lines.out, "a42\n");

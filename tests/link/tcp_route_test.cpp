@@ -43,12 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RequestCase{"one_line", "outs \"hi\"", "outs \"hi\"\nrscr\n"},
         RequestCase{"empty", "", "\nrscr\n"},
-        RequestCase{"crlf_and_cr", "outv 1\r\nouts \"a\"\routv 2", "outv 1\nouts \"a\"\noutv 2\nrscr\n"},
+        RequestCase{"crlf_and_cr", "outv 1\r\nouts \"a\"\routv 2",
+                    "outv 1\nouts \"a\"\noutv 2\nrscr\n"},
         RequestCase{"execute_line_dropped", "execute\nouts \"x\"", "outs \"x\"\nrscr\n"},
         RequestCase{"execute_line_with_crlf", "execute\r\nouts \"x\"", "outs \"x\"\nrscr\n"},
         RequestCase{"execute_alone", "execute", "\nrscr\n"},
         RequestCase{"execute_later_kept", "outv 1\nexecute", "outv 1\nexecute\nrscr\n"},
-        RequestCase{"executes_is_a_command", "executes\nouts \"x\"", "executes\nouts \"x\"\nrscr\n"},
+        RequestCase{"executes_is_a_command", "executes\nouts \"x\"",
+                    "executes\nouts \"x\"\nrscr\n"},
         RequestCase{"own_rscr_line_ends_it", "outv 1\nrscr\nouts \"later\"", "outv 1\nrscr\n"},
         RequestCase{"high_bytes_as_they_are", "outs \"\xe9\xff\"", "outs \"\xe9\xff\"\nrscr\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -88,7 +90,8 @@ TEST(TcpRoute, NothingOnThePortIsToldAtOnceWithWhatToDo) {
 
 TEST(TcpRoute, AnEngineThatTakesTheCommandButNeverAnswersRunsOutTheLimit) {
   const FakeEngine engine(echo, FakeEngine::Manner::kNeverAnswer);
-  const ExchangeResult result = TcpRoute(engine.port()).exchange("outv 1", milliseconds(300), nullptr);
+  const ExchangeResult result =
+      TcpRoute(engine.port()).exchange("outv 1", milliseconds(300), nullptr);
   EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_THAT(result.no_answer_reason, HasSubstr("gave no answer within 300 ms"));
   EXPECT_EQ(engine.requests(), std::vector<std::string>{"outv 1\n"});

@@ -92,5 +92,23 @@ stop_standin
 input="" inject --version
 check "version" $'quorlin-inject 1.1\n' "$out"
 
+# openc2e also runs on Windows, where it writes no port file: --tcp=PORT
+# reaches the real engine, which runs here on Linux's side of Wine.
+run_engine=$(cd "$(dirname "$0")/../.." && pwd)/../shared/peers/openc2e/run-engine
+if [[ -x $run_engine ]]; then
+  engine_home=$(mktemp -d)
+  read -r engine_pid engine_port < <("$run_engine" "$engine_home")
+  input="" inject --tcp="$engine_port" outs gnam
+  check "openc2e over --tcp=PORT" $'Creatures Village\n' "$out"
+  input="" inject --tcp="$engine_port" foob 1
+  check "openc2e's error exit" 4 "$code"
+  input="" inject --tcp outv 1
+  check "--tcp without a port exit" 1 "$code"
+  kill -9 "$engine_pid"
+  rm -rf "$engine_home"
+else
+  echo "skipped the openc2e cases: no $run_engine"
+fi
+
 echo "$passed passed, $failures failed"
 ((failures == 0))
