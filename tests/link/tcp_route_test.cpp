@@ -32,6 +32,8 @@ struct RequestCase {
   std::string sent;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
 class TcpRequest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(TcpRequest, EndsWithTheEnginesTerminatorInLineFeeds) {
