@@ -96,6 +96,10 @@ TEST(TcpRoute, AnEngineThatTakesTheCommandButNeverAnswersRunsOutTheLimit) {
       TcpRoute(engine.port()).exchange("outv 1", milliseconds(300), nullptr);
   EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_THAT(result.no_answer_reason, HasSubstr("gave no answer within 300 ms"));
+  // The engine reads a byte at a time, and may not have finished yet.
+  for (int i = 0; i < 500 && engine.requests().empty(); ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
   EXPECT_EQ(engine.requests(), std::vector<std::string>{"outv 1\n"});
 }
 
