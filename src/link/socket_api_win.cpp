@@ -26,6 +26,9 @@ Progress progress_of(int error) {
   }
 }
 
+// Winsock counts bytes in an int.
+int chunk_of(std::size_t size) { return static_cast<int>(size > 1 << 20 ? 1 << 20 : size); }
+
 // Winsock is set up once, for the life of the process.
 bool started() {
   static const bool ok = [] {
@@ -95,8 +98,7 @@ bool wait_ready(Native stream, bool for_writing, int ms) {
 }
 
 long send_some(Native stream, const char* data, std::size_t size, Progress& progress) {
-  const int chunk = static_cast<int>(size > 1 << 20 ? 1 << 20 : size);
-  const int sent = ::send(socket_of(stream), data, chunk, 0);
+  const int sent = ::send(socket_of(stream), data, chunk_of(size), 0);
   if (sent == SOCKET_ERROR) {
     progress = progress_of(WSAGetLastError());
     return -1;
@@ -105,8 +107,7 @@ long send_some(Native stream, const char* data, std::size_t size, Progress& prog
 }
 
 long receive_some(Native stream, char* data, std::size_t size, Progress& progress) {
-  const int chunk = static_cast<int>(size > 1 << 20 ? 1 << 20 : size);
-  const int got = ::recv(socket_of(stream), data, chunk, 0);
+  const int got = ::recv(socket_of(stream), data, chunk_of(size), 0);
   if (got == SOCKET_ERROR) {
     progress = progress_of(WSAGetLastError());
     return -1;

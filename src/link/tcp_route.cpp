@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/line_ends.h"
 #include "link/thousands.h"
 
 namespace quorlin::link {
@@ -25,25 +26,6 @@ ExchangeResult interrupted() {
   ExchangeResult result;
   result.outcome = Outcome::kInterrupted;
   return result;
-}
-
-std::string with_line_feeds(std::string_view text) {
-  if (text.find('\r') == std::string_view::npos) {
-    return std::string(text);
-  }
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') {
-        ++i;
-      }
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 bool is_execute_line(std::string_view line) {
@@ -76,7 +58,7 @@ std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t 
 }  // namespace
 
 std::string tcp_request(std::string_view text) {
-  std::string request = with_line_feeds(text);
+  std::string request = base::with_line_feeds(text);
   const std::size_t first_end = request.find('\n');
   if (is_execute_line(std::string_view(request).substr(0, first_end))) {
     request.erase(0, first_end == std::string::npos ? request.size() : first_end + 1);

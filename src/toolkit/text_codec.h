@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_ends.h"
+
 namespace quorlin::toolkit {
 
 // A character that has no 8-bit code; the message names it and where it is.
@@ -20,11 +22,9 @@ std::string to_eight_bit(std::u16string_view text);
 
 std::u16string from_eight_bit(std::string_view text);
 
-// The program's text breaks lines with LF; native controls may break them
-// with CR LF (Windows' EDIT) or CR alone (its rich edit). Each turns one
-// into the other, and leaves every other character as it is.
-std::string with_line_feeds(std::string_view text);
-std::string with_crlf(std::string_view text);
+// Between the program's line feeds and the native controls' line ends.
+using base::with_crlf;
+using base::with_line_feeds;
 
 // Breaking a very long line at word boundaries costs the text controls of
 // both back ends far more than breaking it anywhere, or not at all: a
