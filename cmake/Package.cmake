@@ -10,7 +10,7 @@ set(QUORLIN_BRIDGE_EXE ${PROJECT_SOURCE_DIR}/build/windows/bin/quorlin-bridge.ex
 install(TARGETS quorlin quorlin-inject quorlin-standin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Wine runs it; it is no program of this system's.
 install(FILES ${QUORLIN_BRIDGE_EXE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorlin)
-install(FILES packaging/quorlin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/quorlin.desktop packaging/quorlin-wine.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/quorlin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Debian wants manual pages and the changelog compressed, without a time stamp.

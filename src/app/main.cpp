@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   try {
     options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const app::UsageError& error) {
-    toolkit::tell_user("quorlin", (std::string(error.what()) + "; see quorlin --help").c_str());
+    toolkit::tell_user("quorlin", (std::string(error.what()) + "\nTry 'quorlin --help'.").c_str());
     return 2;
   }
   if (options.help || options.version) {

@@ -1,8 +1,36 @@
 #include "app/options.h"
 
+#include <array>
+#include <optional>
+#include <string_view>
+
 #include "route/route_choice.h"
 
 namespace quorlin::app {
+
+namespace {
+
+// Qt's own options that a player may need, each with its value.
+constexpr std::array<std::string_view, 3> kToolkitOptions{"-platform", "-display", "-style"};
+
+// How many words the toolkit's option at words[at] takes, if it is one.
+std::optional<std::size_t> toolkit_option(const std::vector<std::string>& words, std::size_t at) {
+  for (const std::string_view option : kToolkitOptions) {
+    const std::string& word = words[at];
+    if (word.size() > option.size() && word.rfind(option, 0) == 0 && word[option.size()] == '=') {
+      return 1;
+    }
+    if (word == option) {
+      if (at + 1 >= words.size()) {
+        throw UsageError(word + " needs a value");
+      }
+      return 2;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::string usage() {
   return "Usage: quorlin [--tcp[=PORT] | --wine [PREFIX]]\n"
@@ -13,6 +41,8 @@ std::string usage() {
          "\n"
          "Options:\n" +
          std::string(route::kRouteOptionsHelp) +
+         "  -platform NAME, -display DISPLAY, -style STYLE\n"
+         "                   the Qt toolkit's own options, on Linux\n"
          "  -h, --help       show this help\n"
          "  --version        show the version\n";
 }
@@ -24,12 +54,19 @@ Options parse_options(const std::vector<std::string>& words) {
     if (route::take_route_option(words, i, options.route)) {
       continue;
     }
-    if (word == "-h" || word == "--help") {
+    if (const std::optional<std::size_t> taken = toolkit_option(words, i)) {
+      options.rest.insert(options.rest.end(), words.begin() + static_cast<long>(i),
+                          words.begin() + static_cast<long>(i + *taken));
+      i += *taken - 1;
+    } else if (word == "-h" || word == "--help") {
       options.help = true;
     } else if (word == "--version") {
       options.version = true;
+    } else if (!word.empty() && word[0] == '-') {
+      throw UsageError("unknown option \"" + word + "\"");
     } else {
-      options.rest.push_back(word);
+      throw UsageError("the window takes no words but options, not \"" + word +
+                       "\"; type the command in the window");
     }
   }
   return options;

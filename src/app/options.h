@@ -1,8 +1,8 @@
 #pragma once
 
-// The window's command line: --wine [PREFIX], --tcp[=PORT], --help and --version are
-// ours; every other word is left for the platform's toolkit (Qt's -platform,
-// for one).
+// The window's command line: --wine [PREFIX], --tcp[=PORT], --help and
+// --version are ours; Qt's -platform, -display and -style, with their
+// values, are left for the toolkit; any other word is wrong usage.
 
 #include <optional>
 #include <stdexcept>

@@ -28,6 +28,8 @@ extern const bool kSlashQuestionIsHelp;
 
 // How the help's examples are quoted for this system's shell.
 extern const char* const kExamples;
+// The help's lines for the exit status of an interrupted run.
+extern const char* const kInterruptedExits;
 
 // Opens a file named in UTF-8 for reading; null with errno set on failure.
 std::FILE* open_for_reading(const std::string& name);

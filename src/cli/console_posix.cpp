@@ -50,6 +50,9 @@ std::string utf8_from_locale(const std::string& word, const char* codeset) {
 
 const bool kWordsAreBytes = true;
 const bool kSlashQuestionIsHelp = false;
+const char* const kInterruptedExits =
+    "  130  interrupted by Ctrl+C (143 for SIGTERM, 129 for SIGHUP); every\n"
+    "       shared object is released\n";
 const char* const kExamples =
     "  quorlin-inject 'outs \"hello\"'\n"
     "  echo 'setv va00 6 mulv va00 7 outv va00' | quorlin-inject\n";

@@ -45,6 +45,8 @@ std::wstring wide_of_utf8(const std::string& text) {
 const bool kWordsAreBytes = false;
 const bool kSlashQuestionIsHelp = true;
 // A quote that the command itself holds is written \" in cmd.exe.
+const char* const kInterruptedExits =
+    "  130  interrupted by Ctrl+C; every shared object is released\n";
 const char* const kExamples =
     "  quorlin-inject outs \\\"hello\\\"\n"
     "  echo outs \"hello\" | quorlin-inject\n"

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/console.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
 
@@ -23,11 +24,8 @@ std::string usage() {
          "  --               take everything after this as COMMAND\n"
          "  -h, --help       show this help\n"
          "  --version        show the version\n"
-         "\n"
-         "Without --tcp or --wine, on Linux, the command goes to Quorlin's emulation\n"
-         "of the game's objects when a game side (quorlin-standin) holds them, else\n"
-         "to an engine whose port file names a port that takes a connection, else\n"
-         "to the emulation again.\n"
+         "\n" +
+         std::string(route::kWithoutRouteOption) +
          "\n"
          "Text: the game's text is 8-bit, code n being the character U+00nn. The\n"
          "words of COMMAND are characters, and a character above U+00FF is refused\n"
@@ -66,9 +64,8 @@ std::string usage() {
          ", or no game where it was\n"
          "       looked for (no engine on the TCP port, say)\n"
          "  4    the game reported an error in the command (over TCP, a reply that\n"
-         "       begins with \"### EXCEPTION: \"); its reply is on standard output\n"
-         "  130  interrupted by Ctrl+C (on Linux 143 for SIGTERM, 129 for SIGHUP);\n"
-         "       every shared object is released\n"
+         "       begins with \"### EXCEPTION: \"); its reply is on standard output\n" +
+         std::string(kInterruptedExits) +
          "\n"
          "Examples:\n";
 }

@@ -54,15 +54,6 @@ bool take_tcp(const std::string& word, RouteChoice& choice) {
 
 }  // namespace
 
-const char* const kRouteOptionsHelp =
-    "  --tcp[=PORT]     reach openc2e or the Linux engine over TCP on this\n"
-    "                   machine, on PORT or else on the port in the engine's\n"
-    "                   port file (~/.creaturesengine/port, ~/.dockingstation/port,\n"
-    "                   ~/.creatures3/port)\n"
-    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
-    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
-    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n";
-
 bool takes_as_prefix(const std::string& word) {
   return !word.empty() && (word[0] == '/' || word[0] == '~' || word.rfind("./", 0) == 0 ||
                            word.rfind("../", 0) == 0);

@@ -33,7 +33,9 @@ bool takes_as_prefix(const std::string& word);
 // second way to the game.
 bool take_route_option(const std::vector<std::string>& words, std::size_t& at, RouteChoice& choice);
 
-// The help's lines for the route options, as both programs show them.
+// The help's lines for the route options that this system has, as both
+// programs show them, and what the programs do without one.
 extern const char* const kRouteOptionsHelp;
+extern const char* const kWithoutRouteOption;
 
 }  // namespace quorlin::route

@@ -5,6 +5,21 @@
 
 namespace quorlin::route {
 
+const char* const kRouteOptionsHelp =
+    "  --tcp[=PORT]     reach openc2e or the Linux engine over TCP on this\n"
+    "                   machine, on PORT or else on the port in the engine's\n"
+    "                   port file (~/.creaturesengine/port, ~/.dockingstation/port,\n"
+    "                   ~/.creatures3/port)\n"
+    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
+    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
+    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n";
+
+const char* const kWithoutRouteOption =
+    "Without --tcp or --wine, the command goes to Quorlin's emulation of the\n"
+    "game's objects when a game side (quorlin-standin) holds them, else to an\n"
+    "engine whose port file names a port that takes a connection, else to the\n"
+    "emulation again.\n";
+
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:

@@ -5,6 +5,13 @@
 
 namespace quorlin::route {
 
+const char* const kRouteOptionsHelp =
+    "  --tcp=PORT       reach openc2e over TCP on this machine, on PORT\n";
+
+const char* const kWithoutRouteOption =
+    "Without --tcp, the command goes to the game's shared memory on this\n"
+    "system.\n";
+
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:

@@ -25,9 +25,29 @@ TEST(WindowOptions, OursAreTakenAndTheToolkitsLeftInOrder) {
   EXPECT_EQ(parse_options({"--tcp=20001"}).route.port, 20001);
 }
 
-TEST(WindowOptions, AnEmptyOrSecondWineIsWrongUsage) {
-  EXPECT_THROW(parse_options({"--wine="}), UsageError);
-  EXPECT_THROW(parse_options({"--wine=/a", "--wine"}), UsageError);
+TEST(WindowOptions, TheToolkitsOwnTakeTheirValuesInEitherSpelling) {
+  EXPECT_EQ(parse_options({"-display", ":1", "-style=fusion", "-platform=offscreen"}).rest,
+            (std::vector<std::string>{"-display", ":1", "-style=fusion", "-platform=offscreen"}));
+}
+
+TEST(WindowOptions, AnythingElseIsWrongUsageThatNamesTheWord) {
+  for (const auto& words : std::vector<std::vector<std::string>>{{"--wine="},
+                                                                 {"--wine=/a", "--wine"},
+                                                                 {"--wien"},
+                                                                 {"extra"},
+                                                                 {"--tcp", "outv 1"},
+                                                                 {"-platform"},
+                                                                 {"-reverse"}}) {
+    SCOPED_TRACE(words.back());
+    try {
+      parse_options(words);
+      ADD_FAILURE() << "expected wrong usage";
+    } catch (const UsageError& error) {
+      if (words.back().rfind("--wine", 0) != 0) {
+        EXPECT_NE(std::string(error.what()).find(words.back()), std::string::npos) << error.what();
+      }
+    }
+  }
 }
 
 }  // namespace
