@@ -68,7 +68,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> inject_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> result_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
-  std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>();
+  std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 
 }  // namespace quorlin::app

@@ -103,17 +103,17 @@ void send(const std::string& frame) {
   std::fflush(stdout);
 }
 
-std::string answer(const bridge::Request& request, const std::atomic<bool>& cancel) {
+std::string answer(const link::GameNames& names, const bridge::Request& request,
+                   const std::atomic<bool>& cancel) {
   try {
     kernel::Kernel& kernel = kernel::system_kernel();
     // The exchange before this one was cut off on the caller's side, and
     // its answer may still come: it must not be taken for this one's.
     if (request.late_until > 0) {
-      kernel.keep_note(link::late_answer_note(link::kGameNames),
-                       std::to_string(request.late_until));
+      kernel.keep_note(link::late_answer_note(names), std::to_string(request.late_until));
     }
     return bridge::result_frame(
-        link::exchange(kernel, link::kGameNames, request.text, request.limit, &cancel));
+        link::exchange(kernel, names, request.text, request.limit, &cancel));
   } catch (const kernel::KernelError& error) {
     return bridge::failure_frame(Failure::kKernel, error.what());
   } catch (const link::CommandTooLong& error) {
@@ -129,13 +129,23 @@ std::string answer(const bridge::Request& request, const std::atomic<bool>& canc
 
 }  // namespace
 
-int main() {
+// Started as "quorlin-bridge [--game NAME]"; nothing else is taken.
+int main(int argc, char** argv) {
   bridge::use_binary_stdio();
+  const bool game_given = argc == 3 && std::string(argv[1]) == "--game";
+  if (argc != 1 && !game_given) {
+    std::fputs(
+        "quorlin-bridge: usage: quorlin-bridge [--game NAME]; it is started by quorlin "
+        "and quorlin-inject with --wine, not by hand\n",
+        stderr);
+    return 2;
+  }
+  const link::GameNames names = link::game_names(game_given ? argv[2] : link::kDefaultGame);
   send(bridge::hello_frame());
   Inbox inbox;
   std::thread reader(read_input, std::ref(inbox));
   while (const std::optional<bridge::Request> request = inbox.take()) {
-    send(answer(*request, inbox.cancelled()));
+    send(answer(names, *request, inbox.cancelled()));
   }
   reader.join();
   const std::string broken = inbox.broken();

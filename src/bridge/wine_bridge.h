@@ -35,7 +35,9 @@ struct BridgeCommand {
 // The bridge under Wine in `prefix`, or when it is empty in $WINEPREFIX,
 // then ~/.wine. Throws BridgeError when Wine is not installed, the prefix
 // is not a Wine prefix, or quorlin-bridge.exe is not where it is installed.
-BridgeCommand wine_bridge_command(const std::string& prefix);
+// The bridge reaches the objects of `game` (link::game_names).
+BridgeCommand wine_bridge_command(const std::string& prefix,
+                                  std::string_view game = link::kDefaultGame);
 
 // The name of the note that keeps, for a bridge's place, until when the
 // answer to an exchange cut off with its bridge may still come.

@@ -95,12 +95,15 @@ fs::path find_bridge() {
 
 }  // namespace
 
-BridgeCommand wine_bridge_command(const std::string& prefix) {
+BridgeCommand wine_bridge_command(const std::string& prefix, std::string_view game) {
   const fs::path wine = find_wine();
   const fs::path place = checked_prefix(chosen_prefix(prefix));
   const fs::path bridge = find_bridge();
   BridgeCommand command;
   command.argv = {wine.string(), bridge.string()};
+  if (game != link::kDefaultGame) {
+    command.argv.insert(command.argv.end(), {"--game", std::string(game)});
+  }
   command.environment = {"WINEPREFIX=" + place.string()};
   // Wine's own notes would only bury what the bridge says when it fails.
   if (std::getenv("WINEDEBUG") == nullptr) {

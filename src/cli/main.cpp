@@ -120,7 +120,8 @@ int inject(const Options& options) {
                  quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit).c_str());
     return kExitNoAnswer;
   }
-  if (!write_reply(result.reply, options.bytes)) {
+  const bool binary = options.bytes && !result.binary_reply.empty();
+  if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
   return result.outcome == quorlin::link::Outcome::kGameError ? kExitGameError : kExitAnswered;

@@ -62,9 +62,11 @@ std::string usage() {
          "  3    no answer from the game within " +
          wait +
          ", or no game where it was\n"
-         "       looked for (no engine on the TCP port, say)\n"
-         "  4    the game reported an error in the command (over TCP, a reply that\n"
-         "       begins with \"### EXCEPTION: \"); its reply is on standard output\n" +
+         "       looked for (no engine on the TCP port, say), or the game closed\n"
+         "       while it had the command\n"
+         "  4    the game reported an error in the command (the engine's header says\n"
+         "       so; over TCP, a reply that begins with \"### EXCEPTION: \"); its\n"
+         "       reply is on standard output\n" +
          std::string(kInterruptedExits) +
          "\n"
          "Examples:\n";

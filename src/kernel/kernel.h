@@ -129,6 +129,11 @@ class Kernel {
   virtual void keep_note(const std::string& name, const std::string& text) = 0;
   virtual std::optional<std::string> take_note(const std::string& name) = 0;
 
+  // Whether the process with this id (a game's, from its block's header)
+  // has ended, or never was. A process that cannot be asked counts as
+  // running. Never blocks.
+  virtual bool process_has_ended(std::uint32_t id) noexcept = 0;
+
   // Closes a mapping, an event or a turn; a null handle is ignored. No other
   // thread may be inside a call on the handle then, nor make one after: a
   // waiter that a set released may return before the setter's call has.

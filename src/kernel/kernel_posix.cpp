@@ -1,8 +1,11 @@
 // The kernel over our own POSIX emulation of Windows' named objects.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,9 +62,11 @@ std::string event_problem(const EventState* state, std::size_t size, const std::
   return {};
 }
 
-// Our programs' turn is a lock on this byte of the block's file, held for
-// the whole exchange; it vanishes with its holder. The game never locks it.
+// The game's mutex is a file of its own, locked on this byte for the whole
+// exchange, past the bytes that keep the file's holders; the lock vanishes
+// with its holder.
 constexpr off_t kTurnLockByte = 3;
+constexpr std::size_t kTurnFileSize = 8;
 
 struct flock turn_lock(short type) {
   struct flock lock = {};
@@ -196,21 +201,26 @@ class PosixKernel final : public Kernel {
                                                          : wait.finish(limit);
   }
 
-  Handle take_turn(Handle mapping, const std::string&, std::chrono::milliseconds limit) override {
+  Handle take_turn(Handle mapping, const std::string& name,
+                   std::chrono::milliseconds limit) override {
     PosixObject* block = object_of(mapping);
     if (block == nullptr || block->kind != ObjectKind::kMapping) {
       throw KernelError("could not take the turn: the shared memory block is not open");
     }
-    if (!take_turn_lock(block->fd, limit)) {
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-        throw KernelError("could not take the turn at " + object_path(block->file_name) + ": " +
-                          system_reason(errno));
+    const std::string file = object_file_name(ObjectKind::kTurn, name, object_owner());
+    const std::string label = "the lock \"" + name + "\"";
+    const SharedFile opened = open_shared_file(file, label, kTurnFileSize, [](int) {});
+    if (!take_turn_lock(opened.fd, limit)) {
+      const int code = errno;
+      close_shared_file(opened.fd, file);
+      if (code != EAGAIN && code != EACCES && code != EINTR) {
+        throw KernelError("could not take " + label + " (" + object_path(file) +
+                          "): " + system_reason(code));
       }
       return Handle{};
     }
-    // The turn lies on the block's own descriptor, which it does not own.
     return handle_of(
-        new PosixObject(ObjectKind::kTurn, block->fd, block->file_name, block->label, 0, nullptr));
+        new PosixObject(ObjectKind::kTurn, opened.fd, file, label, opened.size, nullptr));
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
@@ -221,6 +231,23 @@ class PosixKernel final : public Kernel {
     return take_posix_note(name);
   }
 
+  // A pidfd is readable once the process has ended, even before it is
+  // reaped, which kill(pid, 0) cannot tell.
+  bool process_has_ended(std::uint32_t id) noexcept override {
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0) {
+      return false;
+    }
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+      return errno == ESRCH || (errno == ENOSYS && kill(pid, 0) != 0 && errno == ESRCH);
+    }
+    pollfd entry{fd, POLLIN, 0};
+    const bool ended = poll(&entry, 1, 0) > 0;
+    ::close(fd);
+    return ended;
+  }
+
   void close(Handle handle) noexcept override {
     std::unique_ptr<PosixObject> object(object_of(handle));
     if (object == nullptr) {
@@ -229,6 +256,7 @@ class PosixKernel final : public Kernel {
     if (object->kind == ObjectKind::kTurn) {
       struct flock lock = turn_lock(F_UNLCK);
       fcntl(object->fd, F_OFD_SETLK, &lock);
+      close_shared_file(object->fd, object->file_name);
       return;
     }
     // The places' slots lie in the mapping: give them back before it goes.

@@ -243,6 +243,16 @@ class WinKernel final : public Kernel {
     return read ? std::optional<std::string>(std::string(buffer, got)) : std::nullopt;
   }
 
+  bool process_has_ended(std::uint32_t id) noexcept override {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) {
+      return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    }
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+  }
+
   void close(Handle object) noexcept override {
     if (object) {
       const std::lock_guard<std::mutex> lock(guard_);

@@ -40,6 +40,8 @@ class RecordingKernel final : public Kernel {
   // Runs in place of waiting on an event that is not signalled; the
   // default times out.
   std::function<WaitOutcome(View block)> on_wait;
+  // Answers process_has_ended, unrecorded; no process ends by default.
+  std::function<bool(std::uint32_t id)> on_process_query;
 
   const std::vector<std::string>& calls() const { return calls_; }
   std::vector<unsigned char>& block() { return block_; }
@@ -63,6 +65,9 @@ class RecordingKernel final : public Kernel {
                    std::chrono::milliseconds limit) override;
   void keep_note(const std::string& name, const std::string& text) override;
   std::optional<std::string> take_note(const std::string& name) override;
+  bool process_has_ended(std::uint32_t id) noexcept override {
+    return on_process_query && on_process_query(id);
+  }
   void close(Handle object) noexcept override;
 
   const std::map<std::string, std::string>& notes() const { return notes_; }

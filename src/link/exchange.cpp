@@ -4,8 +4,10 @@
 #include <charconv>
 #include <optional>
 
+#include "base/process_id.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
+#include "link/engine_header.h"
 #include "link/thousands.h"
 
 namespace quorlin::link {
@@ -42,26 +44,56 @@ void refuse_zero_byte(std::string_view text) {
 struct Waited {
   WaitOutcome outcome = WaitOutcome::kTimedOut;
   bool interrupted = false;
+  bool game_ended = false;
 };
 
+// Waits for `event`, looking every 50 ms at `cancel` and, when the block's
+// header named it, at the game's process.
 Waited wait_for(kernel::Kernel& kernel, kernel::Handle event, milliseconds limit,
-                const std::atomic<bool>* cancel) {
-  if (cancel == nullptr) {
-    return Waited{kernel.wait(event, limit), false};
+                const std::atomic<bool>* cancel, std::uint32_t game = 0) {
+  if (cancel == nullptr && game == 0) {
+    return Waited{kernel.wait(event, limit)};
   }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
     const WaitOutcome outcome = kernel.wait(event, std::clamp(left, milliseconds(0), kCancelCheck));
     if (outcome != WaitOutcome::kTimedOut) {
-      return Waited{outcome, false};
+      return Waited{outcome};
     }
-    if (cancel->load()) {
+    if (cancel != nullptr && cancel->load()) {
       return Waited{WaitOutcome::kTimedOut, true};
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return Waited{WaitOutcome::kTimedOut, false};
+    if (game != 0 && kernel.process_has_ended(game)) {
+      return Waited{WaitOutcome::kTimedOut, false, true};
     }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Waited{};
+    }
+  }
+}
+
+// The game's process, when the block's header names one that is not ours.
+std::uint32_t game_process(kernel::View view) {
+  const std::optional<EngineHeader> header = read_engine_header(view);
+  return header && header->process_id != base::current_process_id() ? header->process_id : 0;
+}
+
+// What the header adds to an answer: the game's verdict, and with a binary
+// reply its bytes past the text.
+void read_verdict(kernel::View view, ExchangeResult& outcome) {
+  const std::optional<EngineHeader> header = read_engine_header(view);
+  if (!header) {
+    return;
+  }
+  if (header->result_code == kResultFailed) {
+    outcome.outcome = Outcome::kGameError;
+    return;
+  }
+  const std::size_t room = view.size - std::min(view.size, kHeaderSize);
+  const std::size_t size = std::min<std::size_t>(header->reply_size, room);
+  if (header->result_code == 0 && size > outcome.reply.size()) {
+    outcome.binary_reply.assign(reinterpret_cast<const char*>(view.address + kHeaderSize), size);
   }
 }
 
@@ -149,8 +181,13 @@ std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit) {
   return 3 * limit + milliseconds(1000);
 }
 
+GameNames game_names(std::string_view game) {
+  const std::string name(game);
+  return GameNames{name + "_mem", name + "_request", name + "_result", name + "_mutex"};
+}
+
 std::string turn_name(const GameNames& names) {
-  return "Quorlin turn for " + std::string(names.block);
+  return names.mutex.empty() ? "Quorlin turn for " + names.block : names.mutex;
 }
 
 std::string late_answer_note(const GameNames& names) {
@@ -176,6 +213,13 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
 
   ExchangeResult outcome;
   bool interrupted = false;
+  const std::uint32_t game = game_process(view.get());
+  if (game != 0 && kernel.process_has_ended(game)) {
+    outcome.no_answer_reason = "no answer from the game: the game that made the block (process " +
+                               std::to_string(game) +
+                               ") has ended, so the command was not sent; start the game again";
+    return outcome;
+  }
   // Without a game before us, no answer of an earlier command can come.
   const std::optional<std::int64_t> due = due_until(kernel, names);
   if (due && game_was_there) {
@@ -196,7 +240,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   if (!kernel.pulse_event(request_event.get())) {
     event_failed(kernel, request_event.get(), names.request, "signal");
   }
-  const Waited waited = wait_for(kernel, result_event.get(), limit, cancel);
+  const Waited waited = wait_for(kernel, result_event.get(), limit, cancel, game);
   if (waited.outcome == WaitOutcome::kFailed) {
     event_failed(kernel, result_event.get(), names.result, "wait on");
   }
@@ -204,7 +248,15 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
                     : waited.outcome == WaitOutcome::kSignalled ? Outcome::kAnswered
                                                                 : Outcome::kNoAnswer;
   outcome.reply = read_reply(view.get());
+  if (outcome.outcome == Outcome::kAnswered) {
+    read_verdict(view.get(), outcome);
+  }
   kernel.check_intact(mapping.get(), view.get());
+  if (waited.game_ended) {
+    // Nobody is left to answer late.
+    outcome.no_answer_reason = "the game closed while it had your command";
+    return outcome;
+  }
   if (!outcome.answered() && game_was_there) {
     kernel.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
   }

@@ -27,14 +27,24 @@ namespace quorlin::link {
 inline constexpr std::uint32_t kBlockSize = 1'048'600;
 inline constexpr std::chrono::milliseconds kWaitLimit{5000};
 
+// The names of a game's objects. The engine makes them from the game's
+// name: "<game>_mem", "<game>_request", "<game>_result" and "<game>_mutex".
 struct GameNames {
-  std::string_view block;
-  std::string_view request;
-  std::string_view result;
+  std::string block;
+  std::string request;
+  std::string result;
+  // The lock that every tool of the engine's protocol holds from writing its
+  // request to reading its reply; empty for a lock of the block's own.
+  std::string mutex;
 };
 
-inline constexpr GameNames kGameNames{"Creatures Village_mem", "Creatures Village_request",
-                                      "Creatures Village_result"};
+// Creatures Adventures; Creatures 3 is "Creatures 3", and Docking Station is
+// said to follow the same rule.
+inline constexpr std::string_view kDefaultGame = "Creatures Village";
+
+GameNames game_names(std::string_view game);
+
+inline const GameNames kGameNames = game_names(kDefaultGame);
 
 // How an exchange ended, whatever the way to the game. A game error is an
 // answer too: the game ran the command and reported that it failed.
@@ -47,6 +57,9 @@ struct ExchangeResult {
   // With kNoAnswer, what to tell a person when more is known than that the
   // wait ran out (no engine on a port, say), with what to do; else empty.
   std::string no_answer_reason;
+  // When the game's header says that its answer was binary, longer than the
+  // text up to its first 0 byte: all of its bytes; otherwise empty.
+  std::string binary_reply;
 
   bool answered() const { return outcome == Outcome::kAnswered || outcome == Outcome::kGameError; }
   bool interrupted() const { return outcome == Outcome::kInterrupted; }
@@ -72,7 +85,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
 // whatever the outcome of the wait.
 std::string execute_caos(std::string_view text);
 
-// The names of our turn and of the note of a late answer, for a game.
+// The names of the turn's lock and of the note of a late answer, for a game.
 std::string turn_name(const GameNames& names);
 std::string late_answer_note(const GameNames& names);
 

@@ -7,7 +7,7 @@ namespace quorlin::link {
 
 ExchangeResult DirectRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
                                      const std::atomic<bool>* cancel) {
-  return link::exchange(kernel::system_kernel(), kGameNames, text, limit, cancel);
+  return link::exchange(kernel::system_kernel(), names_, text, limit, cancel);
 }
 
 std::string DirectRoute::where() const { return objects_place(); }

@@ -29,9 +29,14 @@ class Route {
 
 class DirectRoute final : public Route {
  public:
+  explicit DirectRoute(GameNames names = kGameNames) : names_(std::move(names)) {}
   ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                           const std::atomic<bool>* cancel) override;
   std::string where() const override;
+  const GameNames& names() const { return names_; }
+
+ private:
+  GameNames names_;
 };
 
 }  // namespace quorlin::link

@@ -9,11 +9,12 @@ namespace quorlin::route {
 
 using link::ExchangeResult;
 
-AutomaticRoute::AutomaticRoute(std::string home) : home_(std::move(home)) {}
+AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home)
+    : direct_(std::move(names)), home_(std::move(home)) {}
 
 ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
                                         const std::atomic<bool>* cancel) {
-  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+  if (link::game_block_is_there(direct_.names().block)) {
     return direct_.exchange(text, limit, cancel);
   }
   std::string why_no_engine;
@@ -43,7 +44,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
 }
 
 std::string AutomaticRoute::where() const {
-  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+  if (link::game_block_is_there(direct_.names().block)) {
     return link::objects_place();
   }
   return link::objects_place() +
@@ -52,7 +53,7 @@ std::string AutomaticRoute::where() const {
 }
 
 std::string AutomaticRoute::warning_for(std::string_view text) const {
-  if (link::game_block_is_there(std::string(link::kGameNames.block))) {
+  if (link::game_block_is_there(direct_.names().block)) {
     return {};
   }
   return link::TcpRoute(std::nullopt, home_).warning_for(text);

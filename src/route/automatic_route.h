@@ -16,7 +16,7 @@ namespace quorlin::route {
 
 class AutomaticRoute final : public link::Route {
  public:
-  explicit AutomaticRoute(std::string home = link::home_folder());
+  explicit AutomaticRoute(link::GameNames names, std::string home = link::home_folder());
 
   link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                 const std::atomic<bool>* cancel) override;
@@ -24,8 +24,8 @@ class AutomaticRoute final : public link::Route {
   std::string warning_for(std::string_view text) const override;
 
  private:
-  std::string home_;
   link::DirectRoute direct_;
+  std::string home_;
 };
 
 }  // namespace quorlin::route

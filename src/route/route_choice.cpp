@@ -52,6 +52,28 @@ bool take_tcp(const std::string& word, RouteChoice& choice) {
   return true;
 }
 
+bool take_game(const std::vector<std::string>& words, std::size_t& at, RouteChoice& choice) {
+  const std::string& word = words[at];
+  std::string name;
+  if (word.rfind("--game=", 0) == 0) {
+    name = word.substr(7);
+  } else if (word == "--game") {
+    if (at + 1 < words.size()) {
+      name = words[++at];
+    }
+  } else {
+    return false;
+  }
+  if (name.empty()) {
+    throw UsageError("--game needs the game's name, such as \"Creatures 3\"");
+  }
+  if (choice.game != link::kDefaultGame) {
+    throw UsageError("give --game only once");
+  }
+  choice.game = name;
+  return true;
+}
+
 }  // namespace
 
 bool takes_as_prefix(const std::string& word) {
@@ -61,7 +83,8 @@ bool takes_as_prefix(const std::string& word) {
 
 bool take_route_option(const std::vector<std::string>& words, std::size_t& at,
                        RouteChoice& choice) {
-  return take_wine(words, at, choice) || take_tcp(words[at], choice);
+  return take_wine(words, at, choice) || take_tcp(words[at], choice) ||
+         take_game(words, at, choice);
 }
 
 }  // namespace quorlin::route

@@ -3,7 +3,8 @@
 // How a program reaches the game, chosen once from its command line by the
 // one parser that quorlin and quorlin-inject share: the way on its own
 // (found at each exchange), --wine [PREFIX] (a bridge into a Wine prefix),
-// or --tcp[=PORT] (an engine's CAOS port).
+// or --tcp[=PORT] (an engine's CAOS port); and with --game NAME the game
+// whose objects the shared memory's ways reach.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/usage_error.h"
+#include "link/exchange.h"
 
 namespace quorlin::route {
 
@@ -18,8 +20,9 @@ enum class Way { kAutomatic, kWine, kTcp };
 
 struct RouteChoice {
   Way way = Way::kAutomatic;
-  std::string wine_prefix;            // with kWine; empty for the default prefix
-  std::optional<std::uint16_t> port;  // with kTcp; nothing for the port files
+  std::string wine_prefix;               // with kWine; empty for the default prefix
+  std::optional<std::uint16_t> port;     // with kTcp; nothing for the port files
+  std::string game{link::kDefaultGame};  // --game NAME: whose objects, on shared memory
 };
 
 // Whether the word after --wine is its PREFIX rather than the command's

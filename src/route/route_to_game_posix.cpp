@@ -12,7 +12,11 @@ const char* const kRouteOptionsHelp =
     "                   ~/.creatures3/port)\n"
     "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
     "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
-    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n";
+    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n"
+    "  --game NAME      the game whose shared memory to reach, by the name its\n"
+    "                   objects are named for: \"Creatures Village\" (Creatures\n"
+    "                   Adventures, the default) or \"Creatures 3\"; Docking\n"
+    "                   Station is said to follow the same rule\n";
 
 const char* const kWithoutRouteOption =
     "Without --tcp or --wine, the command goes to Quorlin's emulation of the\n"
@@ -23,13 +27,14 @@ const char* const kWithoutRouteOption =
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:
-      return std::make_unique<bridge::WineBridge>(bridge::wine_bridge_command(choice.wine_prefix));
+      return std::make_unique<bridge::WineBridge>(
+          bridge::wine_bridge_command(choice.wine_prefix, choice.game));
     case Way::kTcp:
       return std::make_unique<link::TcpRoute>(choice.port);
     case Way::kAutomatic:
       break;
   }
-  return std::make_unique<AutomaticRoute>();
+  return std::make_unique<AutomaticRoute>(link::game_names(choice.game));
 }
 
 }  // namespace quorlin::route

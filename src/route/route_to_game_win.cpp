@@ -6,7 +6,11 @@
 namespace quorlin::route {
 
 const char* const kRouteOptionsHelp =
-    "  --tcp=PORT       reach openc2e over TCP on this machine, on PORT\n";
+    "  --tcp=PORT       reach openc2e over TCP on this machine, on PORT\n"
+    "  --game NAME      the game whose shared memory to reach, by the name its\n"
+    "                   objects are named for: \"Creatures Village\" (Creatures\n"
+    "                   Adventures, the default) or \"Creatures 3\"; Docking\n"
+    "                   Station is said to follow the same rule\n";
 
 const char* const kWithoutRouteOption =
     "Without --tcp, the command goes to the game's shared memory on this\n"
@@ -27,7 +31,7 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
     case Way::kAutomatic:
       break;
   }
-  return std::make_unique<link::DirectRoute>();
+  return std::make_unique<link::DirectRoute>(link::game_names(choice.game));
 }
 
 }  // namespace quorlin::route

@@ -205,7 +205,16 @@ CaosValue apply(Op op, const CaosValue& left, const CaosValue& right, Position a
 
 }  // namespace
 
-std::string CaosMachine::evaluate(std::string_view request) {
+CaosReply CaosMachine::check(std::string_view script) {
+  try {
+    Parser(tokens_of(script)).commands();
+    return {};
+  } catch (const CaosError& error) {
+    return CaosReply{error.reply(), true};
+  }
+}
+
+CaosReply CaosMachine::run(std::string_view request) {
   try {
     const std::vector<Command> commands = Parser(tokens_of(request)).commands();
     std::string output;
@@ -229,9 +238,9 @@ std::string CaosMachine::evaluate(std::string_view request) {
           target = apply(command.op, target, value, operand.at);
       }
     }
-    return output;
+    return CaosReply{output, false};
   } catch (const CaosError& error) {
-    return error.reply();
+    return CaosReply{error.reply(), true};
   }
 }
 

@@ -32,9 +32,8 @@ int serve(const Options& options) {
     if (!options.ready_file.empty() && !std::ofstream(options.ready_file)) {
       throw std::runtime_error("could not create the ready file \"" + options.ready_file + "\"");
     }
-    std::fprintf(stderr,
-                 "quorlin-standin: serving the block \"Creatures Village_mem\" (%s bytes); stop "
-                 "with Ctrl+C\n",
+    std::fprintf(stderr, "quorlin-standin: serving the block \"%s\" (%s bytes); stop with Ctrl+C\n",
+                 quorlin::link::game_names(options.game).block.c_str(),
                  quorlin::link::with_thousands(server.block_size()).c_str());
   });
   if (!options.ready_file.empty()) {

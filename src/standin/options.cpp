@@ -13,6 +13,14 @@ const char* const kUsage =
     "outs \"text\", outv VALUE, and setv/addv/subv/mulv/divv/modv on va00 to va99.\n"
     "Stop it with Ctrl+C.\n"
     "\n"
+    "It takes the engine's two request forms: \"execute\" and a line feed, then\n"
+    "CAOS to run; and \"scrp F G S E\" and a line feed, then an event script's\n"
+    "body without endm, which it checks and keeps, answering with nothing. A\n"
+    "request in neither form it runs as CAOS, as the engine would not: that is\n"
+    "the stand-in's own liberty. The block begins with the engine's header:\n"
+    "\"c2e@\", its process id, the last request's result code (0, or 1 for an\n"
+    "error), the size of its reply, and the size of the data area.\n"
+    "\n"
     "Options:\n"
     "  --block-size N     make the block N bytes instead of 1048600 (at least 25)\n"
     "  --manual-reset     make the events manual-reset\n"
@@ -23,6 +31,8 @@ const char* const kUsage =
     "  --reply-size N     answer with N bytes of a pattern\n"
     "  --once             serve one request, then exit\n"
     "  --ready-file PATH  create PATH once a thread waits for requests\n"
+    "  --game NAME        name the objects for the game NAME instead of\n"
+    "                     \"Creatures Village\" (\"Creatures 3\", \"Docking Station\")\n"
     "  --help             show this help\n"
     "  --version          show the version\n";
 
@@ -70,6 +80,11 @@ Options parse_options(const std::vector<std::string>& arguments) {
       options.once = true;
     } else if (option == "--ready-file") {
       options.ready_file = argument();
+    } else if (option == "--game") {
+      options.game = argument();
+      if (options.game.empty()) {
+        throw UsageError("--game needs the game's name, such as \"Creatures 3\"");
+      }
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else if (option == "--version") {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/exchange.h"
+
 namespace quorlin::standin {
 
 // Wrong usage, for the user: the message says what was wrong.
@@ -27,6 +29,7 @@ struct Options {
   std::optional<std::size_t> reply_size;
   bool once = false;
   std::string ready_file;
+  std::string game{link::kDefaultGame};
   bool help = false;
   bool version = false;
 };

@@ -17,8 +17,6 @@ void on_signal(int) {
 
 }  // namespace
 
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(getpid()); }
-
 void stop_on_interrupt(std::atomic<bool>& stop) {
   static_assert(std::atomic<bool>::is_always_lock_free);
   stop_flag = &stop;

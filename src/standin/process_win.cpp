@@ -17,8 +17,6 @@ BOOL WINAPI on_control(DWORD) {
 
 }  // namespace
 
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
-
 void stop_on_interrupt(std::atomic<bool>& stop) {
   stop_flag = &stop;
   SetConsoleCtrlHandler(on_control, TRUE);

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/version.h"
+#include "base/process_id.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "standin/process.h"
@@ -21,7 +21,11 @@ using kernel::WaitOutcome;
 constexpr const char* kInstanceName = "Quorlin stand-in";
 constexpr const char* kArmedName = "Quorlin stand-in armed";
 constexpr std::uint32_t kInstanceSize = 4096;
-constexpr char kHeader[link::kHeaderSize] = "Quorlin stand-in " QUORLIN_VERSION;
+
+// One stand-in runs for each game; the default game's names are as ever.
+std::string for_game(const char* name, const std::string& game) {
+  return game == link::kDefaultGame ? std::string(name) : std::string(name) + " for " + game;
+}
 constexpr std::chrono::milliseconds kStopCheck{50};
 constexpr std::chrono::milliseconds kArmLimit{10'000};
 
@@ -35,7 +39,7 @@ std::atomic_ref<std::uint32_t> instance_word(kernel::View view) {
 
 bool claim(kernel::View view) {
   std::uint32_t expected = 0;
-  if (!instance_word(view).compare_exchange_strong(expected, current_process_id())) {
+  if (!instance_word(view).compare_exchange_strong(expected, base::current_process_id())) {
     throw AlreadyRunning("another quorlin-standin is already running (process " +
                          std::to_string(expected) + "); stop it first, or use that one");
   }
@@ -48,33 +52,77 @@ EventMode event_mode(const Options& options) {
 
 char pattern_at(std::size_t k) { return static_cast<char>('A' + k % 26); }
 
+// "scrp F G S E": the event script's four numbers, each a whole number.
+bool is_script_line(std::string_view line) {
+  if (line.rfind("scrp ", 0) != 0) {
+    return false;
+  }
+  int numbers = 0;
+  std::size_t at = 5;
+  while (at < line.size()) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    ++numbers;
+    at = end + 1;
+  }
+  return numbers == 4;
+}
+
 }  // namespace
+
+RequestForm request_form(std::string_view request) {
+  const std::size_t line_end = request.find('\n');
+  if (line_end == std::string_view::npos) {
+    return RequestForm{RequestForm::kPlain, request, {}};
+  }
+  std::string_view line = request.substr(0, line_end);
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  const std::string_view rest = request.substr(line_end + 1);
+  if (line == "execute") {
+    return RequestForm{RequestForm::kExecute, rest, {}};
+  }
+  if (is_script_line(line)) {
+    return RequestForm{RequestForm::kScript, rest, std::string(line.substr(5))};
+  }
+  return RequestForm{RequestForm::kPlain, request, {}};
+}
 
 Server::Server(kernel::Kernel& kernel, const Options& options)
     : kernel_(kernel),
       options_(options),
-      instance_(kernel, kernel.create_mapping(kInstanceName, kInstanceSize)),
+      names_(link::game_names(options.game)),
+      instance_(kernel,
+                kernel.create_mapping(for_game(kInstanceName, options.game), kInstanceSize)),
       instance_view_(kernel, kernel.map_view(instance_.get())),
       claimed_(claim(instance_view_.get())),
-      mapping_(kernel, kernel.create_mapping(std::string(link::kGameNames.block),
-                                             static_cast<std::uint32_t>(options.block_size))),
+      mapping_(kernel,
+               kernel.create_mapping(names_.block, static_cast<std::uint32_t>(options.block_size))),
       view_(kernel, kernel.map_view(mapping_.get())),
-      request_(kernel, open_event(kernel, link::kGameNames.request, event_mode(options))),
-      result_(kernel, open_event(kernel, link::kGameNames.result, event_mode(options))),
-      armed_(kernel, open_event(kernel, kArmedName, EventMode::kAutoReset)) {
+      request_(kernel, open_event(kernel, names_.request, event_mode(options))),
+      result_(kernel, open_event(kernel, names_.result, event_mode(options))),
+      armed_(kernel,
+             open_event(kernel, for_game(kArmedName, options.game), EventMode::kAutoReset)) {
   if (options_.reply_size && *options_.reply_size > link::max_command_length(block_size())) {
     throw UsageError("--reply-size " + std::to_string(*options_.reply_size) +
                      " does not fit the block, which takes at most " +
                      std::to_string(link::max_command_length(block_size())) + " bytes");
   }
-  std::memcpy(view_.get().address, kHeader, std::min(sizeof kHeader, block_size()));
+  header_.process_id = base::current_process_id();
+  header_.data_size =
+      static_cast<std::uint32_t>(block_size() - std::min(block_size(), link::kHeaderSize));
+  link::write_engine_header(view_.get(), header_);
   forget_late_answer();
 }
 
 // A game that starts or ends owes no answer: the tools need not wait for one.
 void Server::forget_late_answer() noexcept {
   try {
-    kernel_.take_note(link::late_answer_note(link::kGameNames));
+    kernel_.take_note(link::late_answer_note(names_));
   } catch (const kernel::KernelError&) {
     // A note we cannot reach only makes a tool wait once for nothing.
   }
@@ -188,25 +236,41 @@ bool Server::answer() {
       view.address[k] = static_cast<unsigned char>(pattern_at(k - link::kHeaderSize));
     }
   } else {
-    std::string reply = reply_to(request);
-    reply.resize(std::min(reply.size(), link::max_command_length(view.size)));
-    link::write_request(view, reply);
+    standin::CaosReply reply = reply_to(request);
+    reply.text.resize(std::min(reply.text.size(), link::max_command_length(view.size)));
+    link::write_request(view, reply.text);
+    header_.result_code = reply.failed ? link::kResultFailed : 0;
+    header_.reply_size = static_cast<std::uint32_t>(reply.text.size());
+    link::write_engine_header(view, header_);
   }
   return true;
 }
 
-std::string Server::reply_to(const std::string& request) {
+CaosReply Server::reply_to(const std::string& request) {
   if (options_.echo) {
-    return request;
+    return CaosReply{request, false};
   }
   if (options_.reply_size) {
     std::string reply(*options_.reply_size, ' ');
     for (std::size_t k = 0; k < reply.size(); ++k) {
       reply[k] = pattern_at(k);
     }
-    return reply;
+    return CaosReply{reply, false};
   }
-  return machine_.evaluate(request);
+  const RequestForm form = request_form(request);
+  switch (form.kind) {
+    case RequestForm::kScript: {
+      CaosReply checked = CaosMachine::check(form.body);
+      if (!checked.failed) {
+        scripts_[form.script] = std::string(form.body);
+      }
+      return checked;
+    }
+    case RequestForm::kExecute:
+    case RequestForm::kPlain:
+      break;
+  }
+  return machine_.run(form.body);
 }
 
 }  // namespace quorlin::standin

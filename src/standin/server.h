@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
+#include "link/engine_header.h"
+#include "link/exchange.h"
 #include "standin/caos.h"
 #include "standin/options.h"
 
@@ -26,6 +29,17 @@ class AlreadyRunning : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The engine's request forms: "execute\n" then CAOS, "scrp F G S E\n" then
+// an event script's body; anything else the stand-in runs as CAOS. `body`
+// views the request.
+struct RequestForm {
+  enum Kind { kPlain, kExecute, kScript } kind;
+  std::string_view body;
+  std::string script;  // "F G S E", for kScript
+};
+
+RequestForm request_form(std::string_view request);
 
 class Server {
  public:
@@ -49,12 +63,13 @@ class Server {
                      std::atomic<int>& ended);
   void serve(const std::atomic<bool>& stop, kernel::Handle armed);
   bool answer();
-  std::string reply_to(const std::string& request);
+  CaosReply reply_to(const std::string& request);
   void fail(std::exception_ptr failure);
   void forget_late_answer() noexcept;
 
   kernel::Kernel& kernel_;
   Options options_;
+  link::GameNames names_;
   kernel::ScopedHandle instance_;
   kernel::ScopedView instance_view_;
   bool claimed_;
@@ -69,6 +84,8 @@ class Server {
   kernel::ScopedHandle armed_;
   std::mutex serving_;  // the block and the machine, between the serving threads
   CaosMachine machine_;
+  link::EngineHeader header_;                   // under `serving_`
+  std::map<std::string, std::string> scripts_;  // "F G S E" to body, under `serving_`
   std::atomic<bool> done_{false};
   std::mutex failing_;
   std::exception_ptr failure_;

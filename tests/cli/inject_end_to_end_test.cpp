@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
+#include "link/codec.h"
+#include "link/engine_header.h"
 #include "link/exchange.h"
 #include "support/run_program.h"
 #include "support/standin_process.h"
@@ -57,6 +60,7 @@ struct Exchange {
   std::vector<std::string> arguments;
   std::string input;
   std::string out;
+  int exit_code = 0;  // 4 when the game reports an error
 };
 
 TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
@@ -72,13 +76,21 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
       {{}, "addv va00 1\noutv va00", "43\n"},
       {{"outs \"ends with a line\n\""}, "", "ends with a line\n"},
       {{""}, "", "\n"},
-      {{"divv va00 0"}, "", "Error: division by zero at line 1, column 11\n"},
-      {{"outs \"a\"\nfrob"}, "", "Error: unknown command \"frob\" at line 2, column 1\n"},
+      {{"divv va00 0"}, "", "Error: division by zero at line 1, column 11\n", 4},
+      {{"outs \"a\"\nfrob"}, "", "Error: unknown command \"frob\" at line 2, column 1\n", 4},
+      {{}, "execute\nouts \"x\"", "x\n"},
+      {{}, "execute\r\nfrob", "Error: unknown command \"frob\" at line 1, column 1\n", 4},
+      {{}, "scrp 2 8 53200 12\nouts \"y\"", "\n"},
+      {{},
+       "scrp 2 8 53200 12\nouts \"y\"\nfrob",
+       "Error: unknown command \"frob\" at line 2, column 1\n",
+       4},
+      {{}, "scrp 2 8 x 12\nouts \"y\"", "Error: unknown command \"scrp\" at line 1, column 1\n", 4},
   };
   for (const Exchange& exchange : exchanges) {
     SCOPED_TRACE(exchange.arguments.empty() ? exchange.input : exchange.arguments.back());
     const Ran ran = inject(exchange.arguments, exchange.input);
-    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_EQ(ran.exit_code, exchange.exit_code) << ran.err;
     EXPECT_EQ(ran.out, exchange.out);
     EXPECT_EQ(ran.err, "");
   }
@@ -87,6 +99,38 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, milliseconds(1000))
       << "the stand-in must stop promptly";
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
+}
+
+// The engine's header, read as the engine's tools read it.
+TEST(InjectAndStandIn, TheBlockBeginsWithTheEnginesHeaderAndItsResultCode) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  kernel::Kernel& k = kernel::system_kernel();
+  const kernel::ScopedHandle block(k, k.create_mapping(link::kGameNames.block, link::kBlockSize));
+  const kernel::ScopedView view(k, k.map_view(block.get()));
+  std::optional<link::EngineHeader> header = link::read_engine_header(view.get());
+  ASSERT_TRUE(header.has_value()) << "no c2e@";
+  EXPECT_EQ(header->process_id, static_cast<std::uint32_t>(game.pid()));
+  EXPECT_EQ(header->data_size, link::kBlockSize - link::kHeaderSize);
+
+  EXPECT_EQ(inject({"frob"}).exit_code, 4);
+  EXPECT_EQ(link::read_engine_header(view.get())->result_code, 1u);
+  const Ran fine = inject({"outv 1"});
+  EXPECT_EQ(fine.exit_code, 0);
+  header = link::read_engine_header(view.get());
+  EXPECT_EQ(header->result_code, 0u);
+  EXPECT_EQ(header->reply_size, 1u);
+}
+
+TEST(InjectAndStandIn, AnotherGamesNamesFollowItsName) {
+  StandIn game({"--game", "Docking Station"});
+  ASSERT_TRUE(game.ready());
+  EXPECT_THAT(testing::objects_left("Docking%20Station_mem"), ::testing::SizeIs(1));
+  const Ran ran = inject({"--game", "Docking Station", "outv 3"});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "3\n");
+  const Ran other = inject({"--game=Creatures 3", "outv 3"});
+  EXPECT_EQ(other.exit_code, 3) << "no game side of that name";
 }
 
 // The text rule, against a stand-in that answers with the request itself,
@@ -210,18 +254,20 @@ TEST(InjectAndStandIn, ReplySizeAndOnce) {
   EXPECT_EQ(game.wait(), 0) << "--once must end the stand-in after one request";
 }
 
-TEST(InjectAndStandIn, AStandInKilledMidExchangeGivesNoAnswerAndANewOneServes) {
+// The header names the game's process, which is watched while it has the
+// command: its end is told at once, not after the wait's limit.
+TEST(InjectAndStandIn, AStandInKilledMidExchangeIsToldAtOnceAndANewOneServes) {
   {
     StandIn game({"--delay", "3000"});
     ASSERT_TRUE(game.ready());
     Ran ran;
     std::thread injecting([&] { ran = inject({"outv 9"}); });
-    std::this_thread::sleep_for(milliseconds(300));
+    std::this_thread::sleep_for(milliseconds(500));
     EXPECT_EQ(game.stop(SIGKILL), 128 + SIGKILL);
     injecting.join();
     EXPECT_EQ(ran.exit_code, 3);
-    EXPECT_EQ(ran.err, kNoAnswer);
-    EXPECT_LT(ran.took, milliseconds(5500));
+    EXPECT_EQ(ran.err, "the game closed while it had your command\n");
+    EXPECT_LT(ran.took, milliseconds(2000));
   }
   StandIn again;
   ASSERT_TRUE(again.ready());

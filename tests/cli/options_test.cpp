@@ -129,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
         TcpCase{"highest", {"--tcp=65535"}, 65535, std::nullopt}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(GameOption, NamesTheGameInEitherSpellingOnce) {
+  EXPECT_EQ(parse_options({}).route.game, "Creatures Village");
+  const Options spaced = parse_options({"--game", "Docking Station", "outv", "3"});
+  EXPECT_EQ(spaced.route.game, "Docking Station");
+  EXPECT_EQ(spaced.command, "outv 3");
+  EXPECT_EQ(parse_options({"--game=Creatures 3", "--wine"}).route.game, "Creatures 3");
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--game"}, {"--game="}, {"--game", ""}, {"--game=a", "--game=b"}}) {
+    SCOPED_TRACE(arguments.front());
+    EXPECT_THROW(parse_options(arguments), UsageError);
+  }
+}
+
 TEST(TcpOption, RefusesWhatIsNoPortAndASecondWay) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"--tcp="},
                                                                      {"--tcp=0"},

@@ -67,7 +67,17 @@ inline int inject_own_values(int program, int count) {
     const std::string value = std::to_string(program * 100'000 + i);
     const link::ExchangeResult result =
         link::exchange(kernel::system_kernel(), link::kGameNames, "outv " + value);
-    wrong += result.answered() && result.reply == value ? 0 : 1;
+    if (result.answered() && result.reply == value) {
+      continue;
+    }
+    // The first few say what went wrong: a wrong reply, or none.
+    if (++wrong <= 3) {
+      std::fprintf(stderr, "DRILL program %d sent \"outv %s\": %s \"%s\"%s%s\n", program,
+                   value.c_str(),
+                   result.answered() ? "got the reply" : "got no answer; the block held",
+                   result.reply.substr(0, 60).c_str(), result.late_notice.empty() ? "" : "; ",
+                   result.late_notice.c_str());
+    }
   }
   return std::min(wrong, 100);
 }

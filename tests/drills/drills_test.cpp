@@ -82,7 +82,7 @@ TEST(Drill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
   const int descriptors = open_descriptors();
   const auto start = Clock::now();
   const link::ExchangeResult outcome =
-      link::exchange(k(), link::GameNames{block, request, result}, "outv 1");
+      link::exchange(k(), link::GameNames{block, request, result, {}}, "outv 1");
   const double took = ms(Clock::now() - start);
   std::printf("DRILL no game: the exchange took %.1f ms\n", took);
   EXPECT_FALSE(outcome.answered());

@@ -28,7 +28,7 @@ struct Names {
   std::string block = testing::unique_name("block");
   std::string request = testing::unique_name("request");
   std::string result = testing::unique_name("result");
-  GameNames view() const { return GameNames{block, request, result}; }
+  GameNames view() const { return GameNames{block, request, result, {}}; }
 };
 
 // Answers one request with "echo:" and the request.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "kernel/recording_kernel.h"
 #include "link/codec.h"
+#include "link/engine_header.h"
 
 namespace quorlin::link {
 namespace {
@@ -24,7 +26,7 @@ using ::testing::HasSubstr;
 
 const std::vector<std::string> kAcquire = {
     "create_mapping(Creatures Village_mem, 1048600)",
-    "take_turn(#1, Quorlin turn for Creatures Village_mem, 16000ms)",
+    "take_turn(#1, Creatures Village_mutex, 16000ms)",
     "map_view(#1)",
     "create_event(Creatures Village_request, auto)",
     "create_event(Creatures Village_result, auto)",
@@ -238,6 +240,68 @@ TEST(Exchange, ACancelledWaitEndsAsInterruptedAndRemembersTheAnswer) {
   EXPECT_FALSE(result.answered());
   EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u);
   EXPECT_EQ(kernel.open_handles(), 0);
+}
+
+// The engine's header, as the game leaves it in the block.
+void game_header(View block, std::uint32_t process, std::uint32_t result, std::uint32_t size) {
+  write_engine_header(block, EngineHeader{process, result, size, 1'048'576});
+}
+
+View whole(RecordingKernel& kernel) { return View{kernel.block().data(), kernel.block().size()}; }
+
+TEST(Exchange, TheHeadersResultCodeOneIsAGameError) {
+  RecordingKernel kernel;
+  kernel.on_wait = [](View block) {
+    game_header(block, 0, 1, 14);
+    return game_answers(block, "Error: no frob");
+  };
+  const ExchangeResult result = exchange(kernel, kGameNames, "frob");
+  EXPECT_EQ(result.outcome, Outcome::kGameError);
+  EXPECT_EQ(result.reply, "Error: no frob");
+}
+
+TEST(Exchange, ABinaryReplyIsAsLongAsTheHeaderSays) {
+  RecordingKernel kernel;
+  kernel.on_wait = [](View block) {
+    const char bytes[] = {'a', '\0', 'b', '\xff'};
+    std::memcpy(block.address + kHeaderSize, bytes, sizeof bytes);
+    game_header(block, 0, 0, sizeof bytes);
+    return WaitOutcome::kSignalled;
+  };
+  const ExchangeResult result = exchange(kernel, kGameNames, "file");
+  EXPECT_EQ(result.outcome, Outcome::kAnswered);
+  EXPECT_EQ(result.reply, "a");
+  EXPECT_EQ(result.binary_reply, std::string("a\0b\xff", 4));
+
+  kernel.on_wait = [](View block) {
+    game_header(block, 0, 0, 2);
+    return game_answers(block, "42");
+  };
+  EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "") << "a text reply";
+}
+
+TEST(Exchange, AGameThatEndsIsToldAndOwesNoLateAnswer) {
+  RecordingKernel kernel;
+  game_header(whole(kernel), 4242, 0, 0);
+  bool ended = false;
+  kernel.on_process_query = [&ended](std::uint32_t id) { return id == 4242 && ended; };
+  kernel.on_wait = [&ended](View) {
+    ended = true;
+    return WaitOutcome::kTimedOut;
+  };
+  const ExchangeResult during =
+      exchange(kernel, kGameNames, "outv 1", std::chrono::milliseconds(200));
+  EXPECT_EQ(during.outcome, Outcome::kNoAnswer);
+  EXPECT_EQ(during.no_answer_reason, "the game closed while it had your command");
+  EXPECT_TRUE(kernel.notes().empty());
+
+  const ExchangeResult after = exchange(kernel, kGameNames, "outv 1");
+  EXPECT_THAT(after.no_answer_reason,
+              HasSubstr("process 4242) has ended, so the command was not sent"));
+  const auto pulses =
+      std::count_if(kernel.calls().begin(), kernel.calls().end(),
+                    [](const std::string& call) { return call.rfind("pulse", 0) == 0; });
+  EXPECT_EQ(pulses, 1) << "a request went out to a game that had ended";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drills/drill_checks.h"
@@ -105,7 +106,7 @@ class StandIn {
 
 TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
   const std::string id = std::to_string(GetCurrentProcessId());
-  const link::GameNames names{"drill block " + id, "drill request " + id, "drill result " + id};
+  const link::GameNames names{"drill block " + id, "drill request " + id, "drill result " + id, {}};
   link::exchange(k(), names, "warm up", milliseconds(0));
   const Handles before = handles_now();
   const auto start = Clock::now();
@@ -119,6 +120,31 @@ TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
   EXPECT_GE(took, 4999.0);
   EXPECT_LT(took, 5050.0);
   EXPECT_TRUE(after == before) << "a handle of the exchange was left open";
+}
+
+// Another tool of the engine's protocol holds the game's mutex from its
+// request to its reply; ours waits for it, then goes on.
+TEST(WinDrill, AnotherToolsHoldOnTheGamesMutexIsWaitedFor) {
+  const StandIn game(L"");
+  ASSERT_TRUE(game.ready()) << game.why();
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other_tool([held] {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Creatures Village_mutex");
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(held);
+    Sleep(3000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  WaitForSingleObject(held, INFINITE);
+  const auto start = Clock::now();
+  const link::ExchangeResult outcome = link::exchange(k(), link::kGameNames, "outv 2");
+  const double took = ms(Clock::now() - start);
+  other_tool.join();
+  CloseHandle(held);
+  EXPECT_EQ(outcome.outcome, link::Outcome::kAnswered);
+  EXPECT_EQ(outcome.reply, "2");
+  EXPECT_GE(took, 2900.0) << "it did not wait for the other tool";
 }
 
 TEST(WinDrill, ALateAnswerDoesNotConfuseTheNextExchange) {
