@@ -12,17 +12,18 @@ inject() {  # args...; sets out, err, code
 }
 
 start_standin
-while IFS='|' read -r command expected; do
+# The game's errors exit 4: the stand-in's header says that they failed.
+while IFS='|' read -r command expected exit; do
   input="" inject "$command"
   check "$command" "$expected"$'\n' "$out"
-  check "$command exit" 0 "$code"
+  check "$command exit" "$exit" "$code"
 done <<'TABLE'
-outs "hello"|hello
-outv 42|42
-setv va00 6 mulv va00 7 outv va00|42
-outv 2.5|2.500000
-divv va00 0|Error: division by zero at line 1, column 11
-frob|Error: unknown command "frob" at line 1, column 1
+outs "hello"|hello|0
+outv 42|42|0
+setv va00 6 mulv va00 7 outv va00|42|0
+outv 2.5|2.500000|0
+divv va00 0|Error: division by zero at line 1, column 11|4
+frob|Error: unknown command "frob" at line 1, column 1|4
 TABLE
 
 high=$(mktemp)

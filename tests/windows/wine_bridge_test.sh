@@ -20,15 +20,16 @@ inject() {  # args...; sets out, err, code
 }
 
 start_standin
-while IFS='|' read -r command expected; do
+# A game error crosses the bridge as such, and exits 4.
+while IFS='|' read -r command expected exit; do
   input="" inject "$command"
   check "$command" "$expected"$'\n' "$out"
-  check "$command exit" 0 "$code"
+  check "$command exit" "$exit" "$code"
 done <<'TABLE'
-outs "hello"|hello
-setv va00 6 mulv va00 7 outv va00|42
-outs "café"|café
-frob|Error: unknown command "frob" at line 1, column 1
+outs "hello"|hello|0
+setv va00 6 mulv va00 7 outv va00|42|0
+outs "café"|café|0
+frob|Error: unknown command "frob" at line 1, column 1|4
 TABLE
 
 high=$(mktemp)
