@@ -12,6 +12,8 @@
 
 #include "base/version.h"
 #include "cli/console.h"
+#include "cli/cos_file.h"
+#include "cli/cos_inject.h"
 #include "cli/options.h"
 #include "cli/text.h"
 #include "link/exchange.h"
@@ -83,9 +85,34 @@ std::string game_text(const Options& options, const std::string& read) {
   return options.bytes ? read : game_text_of_input(read);
 }
 
+std::atomic<bool>& interrupt_flag() {
+  static std::atomic<bool> cancel{false};
+  cancel_on_interrupt(cancel);
+  return cancel;
+}
+
+int inject_cos_file(const Options& options, quorlin::link::Route& route) {
+  const std::string& path = *options.cos;
+  const std::string text = game_text(options, read_file(path, options.bytes));
+  CosInjection injection;
+  injection.file_text = text;
+  injection.file_name = path == "-" ? "standard input" : "\"" + path + "\"";
+  injection.removal = options.remove;
+  injection.dry_run = options.dry_run;
+  injection.bytes = options.bytes;
+  try {
+    return inject_cos(route, injection, &interrupt_flag());
+  } catch (const CosFileError& error) {
+    return fail(injection.file_name + ", " + error.what() + "; nothing was sent", kExitError);
+  }
+}
+
 int inject(const Options& options) {
   // Wine that cannot be used is told before any input is read.
   const std::unique_ptr<quorlin::link::Route> route = quorlin::route::route_to_game(options.route);
+  if (options.cos) {
+    return inject_cos_file(options, *route);
+  }
   std::string text;
   if (options.command) {
     // Words that came as characters are converted even with --bytes.
@@ -101,8 +128,7 @@ int inject(const Options& options) {
         "Try 'quorlin-inject --help'.",
         kExitUsage);
   }
-  static std::atomic<bool> cancel{false};
-  cancel_on_interrupt(cancel);
+  std::atomic<bool>& cancel = interrupt_flag();
   if (const std::string warning = route->warning_for(text); !warning.empty()) {
     fail(warning, 0);
   }

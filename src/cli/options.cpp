@@ -19,6 +19,12 @@ std::string usage() {
          "\n"
          "Options:\n"
          "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
+         "  --cos FILE       send a .cos file (- for standard input): its event\n"
+         "                   scripts, then its install script, each as a request of\n"
+         "                   its own; see \"A .cos file\" below\n"
+         "  --remove         with --cos, send only the file's removal script\n"
+         "  --dry-run        with --cos, print the requests that would be sent, one\n"
+         "                   for each part, and send nothing\n"
          "  --bytes          send and print the game's bytes as they are, unconverted\n" +
          std::string(route::kRouteOptionsHelp) +
          "  --               take everything after this as COMMAND\n"
@@ -34,6 +40,18 @@ std::string usage() {
          "they are. The reply is printed as characters (UTF-8), and a line feed is\n"
          "added to a reply that does not end with one. --bytes turns every\n"
          "conversion off, both ways.\n"
+         "\n"
+         "A .cos file: the commands at its top level are the install script; each\n"
+         "'scrp F G S E' ... 'endm' is an event script; everything after a word\n"
+         "'rscr' is the removal script, which --remove sends. The file is read as\n"
+         "the game reads CAOS, so a word in a string, a byte string [...] or a\n"
+         "comment (* to the end of the line) is never taken for one of these. On\n"
+         "shared memory each event script goes as a request \"scrp F G S E\", then\n"
+         "the install script as \"execute\"; over TCP the event scripts and the\n"
+         "install script go as one request, without comments. Each reply that holds\n"
+         "anything is printed. A part that fails stops the rest: the message names\n"
+         "the part, its line and column in the file (openc2e gives no place, so its\n"
+         "first line), and the parts sent before it.\n"
          "\n"
          "Quorlin's programs take turns: while one of them (this one, the window,\n"
          "an editor's) waits for the game, the others wait for their turn, for at\n"
@@ -99,6 +117,18 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
         throw UsageError("give -f only once");
       }
       options.file = arguments[++i];
+    } else if (word == "--cos") {
+      if (i + 1 >= arguments.size()) {
+        throw UsageError("--cos needs a file name (or - for standard input)");
+      }
+      if (options.cos) {
+        throw UsageError("give --cos only once");
+      }
+      options.cos = arguments[++i];
+    } else if (word == "--remove") {
+      options.remove = true;
+    } else if (word == "--dry-run") {
+      options.dry_run = true;
     } else if (word == "-h" || word == "--help") {
       options.help = true;
     } else if (word == "--version") {
@@ -108,9 +138,17 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
                        "\" (use -- before a command that starts with -)");
     }
   }
+  if ((options.remove || options.dry_run) && !options.cos) {
+    throw UsageError(std::string(options.remove ? "--remove" : "--dry-run") +
+                     " goes with --cos FILE, a .cos file");
+  }
+  if (options.cos && options.file) {
+    throw UsageError("give either -f FILE or --cos FILE, not both");
+  }
   if (!words.empty()) {
-    if (options.file) {
-      throw UsageError("give either a COMMAND or -f FILE, not both");
+    if (options.file || options.cos) {
+      throw UsageError(std::string("give either a COMMAND or ") +
+                       (options.file ? "-f FILE" : "--cos FILE") + ", not both");
     }
     std::string command = words.front();
     for (std::size_t i = 1; i < words.size(); ++i) {

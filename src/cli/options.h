@@ -23,6 +23,9 @@ using UsageError = base::UsageError;
 struct Options {
   std::optional<std::string> command;  // the words of COMMAND joined by spaces
   std::optional<std::string> file;     // -f FILE; "-" is standard input
+  std::optional<std::string> cos;      // --cos FILE: a .cos file's parts; "-" is standard input
+  bool remove = false;                 // --remove: the .cos file's removal script
+  bool dry_run = false;                // --dry-run: print the .cos file's requests only
   bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
   route::RouteChoice route;            // --wine [PREFIX], --tcp[=PORT]
   bool help = false;

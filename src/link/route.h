@@ -15,6 +15,12 @@
 
 namespace quorlin::link {
 
+// How the game at a route's end takes a .cos file's event scripts: each as
+// a request of its own ("scrp F G S E" and a line feed, then its body), as
+// the game's shared memory does; or inside the text with its `endm`, and
+// the removal script apart, as an engine's TCP port does.
+enum class ScriptForm { kOwnRequests, kWithinText };
+
 class Route {
  public:
   virtual ~Route() = default;
@@ -25,6 +31,8 @@ class Route {
   // What a person should know before `text` is sent this way (that it
   // will take long, say), or nothing.
   virtual std::string warning_for(std::string_view) const { return {}; }
+  // Decided now, for the exchanges that follow.
+  virtual ScriptForm script_form() const { return ScriptForm::kOwnRequests; }
 };
 
 class DirectRoute final : public Route {

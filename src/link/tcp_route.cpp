@@ -11,8 +11,6 @@ namespace {
 using std::chrono::milliseconds;
 using Status = TcpSocket::Status;
 
-constexpr std::string_view kEndOfRequest = "rscr\n";
-
 std::string port_text(std::uint16_t port) { return "port " + std::to_string(port); }
 
 ExchangeResult no_answer(std::string reason) {

@@ -25,6 +25,8 @@ inline constexpr std::chrono::milliseconds kConnectLimit{1000};
 inline constexpr std::size_t kSlowRequest = 64 * 1024;
 inline constexpr std::size_t kLongestTcpReply = std::size_t{64} << 20;
 inline constexpr std::string_view kExceptionPrefix = "### EXCEPTION: ";
+// The engine stops reading at these bytes, wherever they stand.
+inline constexpr std::string_view kEndOfRequest = "rscr\n";
 
 // The bytes an engine takes for `text`: line ends as line feeds, a first
 // line `execute` (the shared memory's request form) left out, and a line
@@ -52,6 +54,7 @@ class TcpRoute final : public Route {
                           const std::atomic<bool>* cancel) override;
   std::string where() const override;
   std::string warning_for(std::string_view text) const override;
+  ScriptForm script_form() const override { return ScriptForm::kWithinText; }
 
  private:
   std::optional<std::uint16_t> port_;

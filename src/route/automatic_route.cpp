@@ -59,4 +59,9 @@ std::string AutomaticRoute::warning_for(std::string_view text) const {
   return link::TcpRoute(std::nullopt, home_).warning_for(text);
 }
 
+link::ScriptForm AutomaticRoute::script_form() const {
+  return link::game_block_is_there(direct_.names().block) ? link::ScriptForm::kOwnRequests
+                                                          : link::ScriptForm::kWithinText;
+}
+
 }  // namespace quorlin::route

@@ -22,6 +22,9 @@ class AutomaticRoute final : public link::Route {
                                 const std::atomic<bool>* cancel) override;
   std::string where() const override;
   std::string warning_for(std::string_view text) const override;
+  // The emulation's form when a game side holds its block, as the next
+  // exchange goes there; else the TCP form, the only way that can answer.
+  link::ScriptForm script_form() const override;
 
  private:
   link::DirectRoute direct_;

@@ -13,11 +13,13 @@
 namespace quorlin::standin {
 namespace {
 
-enum class Op { kOuts, kOutv, kSetv, kAddv, kSubv, kMulv, kDivv, kModv };
+enum class Op { kOuts, kOutv, kSetv, kAddv, kSubv, kMulv, kDivv, kModv, kDelg, kScrx };
 
-// An operand: a variable index or a literal.
+// An operand: a variable, whether an event script is there (sorq), or a
+// literal.
 struct Operand {
-  std::optional<int> variable;
+  std::optional<Place> variable;
+  std::optional<std::string> script;
   CaosValue literal;
   Position at;
 };
@@ -25,8 +27,8 @@ struct Operand {
 struct Command {
   Op op;
   Position at;
-  std::string text;  // outs
-  int target = 0;    // the variable the arithmetic commands change
+  std::string text;  // outs; delg's name; scrx's "F G S E"
+  Place target;      // the variable the arithmetic commands change
   Operand operand;
 };
 
@@ -84,39 +86,84 @@ class Parser {
                                        (token.is_string ? 2 : 0)};
   }
 
+  const Token& string_after(const Token& after) {
+    const Token& text = take("string", end_of(after));
+    if (!text.is_string) {
+      throw CaosError("expected a string in quotes, found \"" + shown(text.text) + "\"", text.at);
+    }
+    return text;
+  }
+
+  // va00 to va99, or game "name".
+  std::optional<Place> place(const Token& token) {
+    if (token.is_string) {
+      return std::nullopt;
+    }
+    if (const auto index = variable_index(token.text)) {
+      return Place{*index, {}};
+    }
+    if (lower(token.text) == "game") {
+      return Place{-1, string_after(token).text};
+    }
+    return std::nullopt;
+  }
+
+  // An event script's four numbers, as "F G S E".
+  std::string classifier(const Token& after) {
+    std::string result;
+    const Token* last = &after;
+    for (int k = 0; k < 4; ++k) {
+      const Token& token = take("number", end_of(*last));
+      const auto value = number(token.text);
+      if (token.is_string || !value || !std::holds_alternative<std::int32_t>(*value) ||
+          std::get<std::int32_t>(*value) < 0) {
+        throw CaosError("expected a whole number, found \"" + shown(token.text) + "\"", token.at);
+      }
+      result += (k == 0 ? "" : " ") + std::to_string(std::get<std::int32_t>(*value));
+      last = &token;
+    }
+    return result;
+  }
+
   Operand value(const Token& after) {
     const Token& token = take("value", end_of(after));
+    if (auto variable = place(token)) {
+      return Operand{std::move(variable), std::nullopt, {}, token.at};
+    }
     if (!token.is_string) {
-      if (const auto index = variable_index(token.text)) {
-        return Operand{index, {}, token.at};
+      if (lower(token.text) == "sorq") {
+        return Operand{std::nullopt, classifier(token), {}, token.at};
       }
       if (const auto literal = number(token.text)) {
-        return Operand{std::nullopt, *literal, token.at};
+        return Operand{std::nullopt, std::nullopt, *literal, token.at};
       }
     }
     throw CaosError("expected a number or a variable, found \"" + shown(token.text) + "\"",
                     token.at);
   }
 
-  int variable(const Token& after) {
+  Place variable(const Token& after) {
     const Token& token = take("variable", end_of(after));
-    if (const auto index = variable_index(token.text); index && !token.is_string) {
-      return *index;
+    if (auto variable = place(token)) {
+      return *variable;
     }
-    throw CaosError("expected a variable va00 to va99, found \"" + shown(token.text) + "\"",
-                    token.at);
+    throw CaosError(
+        "expected a variable va00 to va99 or game \"name\", found \"" + shown(token.text) + "\"",
+        token.at);
   }
 
   Command command() {
     const Token& token = tokens_[next_++];
     const std::string name = token.is_string ? std::string() : lower(token.text);
-    Command result{Op::kOuts, token.at, {}, 0, {}};
-    if (name == "outs") {
-      const Token& text = take("string", end_of(token));
-      if (!text.is_string) {
-        throw CaosError("expected a string in quotes, found \"" + shown(text.text) + "\"", text.at);
-      }
-      result.text = text.text;
+    Command result{Op::kOuts, token.at, {}, {}, {}};
+    if (name == "outs" || name == "delg") {
+      result.op = name == "outs" ? Op::kOuts : Op::kDelg;
+      result.text = string_after(token).text;
+      return result;
+    }
+    if (name == "scrx") {
+      result.op = Op::kScrx;
+      result.text = classifier(token);
       return result;
     }
     if (name == "outv") {
@@ -214,28 +261,57 @@ CaosReply CaosMachine::check(std::string_view script) {
   }
 }
 
+CaosValue CaosMachine::value_of(const Place& place) const {
+  if (place.index >= 0) {
+    return variables_[static_cast<std::size_t>(place.index)];
+  }
+  const auto found = game_variables_.find(place.game);
+  return found == game_variables_.end() ? CaosValue{} : found->second;
+}
+
+CaosValue& CaosMachine::variable(const Place& place) {
+  return place.index >= 0 ? variables_[static_cast<std::size_t>(place.index)]
+                          : game_variables_[place.game];
+}
+
+CaosReply CaosMachine::install(std::string_view numbers, std::string_view script) {
+  CaosReply checked = check(script);
+  if (!checked.failed) {
+    scripts_[std::string(numbers)] = std::string(script);
+  }
+  return checked;
+}
+
 CaosReply CaosMachine::run(std::string_view request) {
   try {
     const std::vector<Command> commands = Parser(tokens_of(request)).commands();
     std::string output;
     for (const Command& command : commands) {
       const Operand& operand = command.operand;
-      const CaosValue value = operand.variable
-                                  ? variables_[static_cast<std::size_t>(*operand.variable)]
+      const CaosValue value = operand.variable ? value_of(*operand.variable)
+                              : operand.script
+                                  ? CaosValue{scripts_.count(*operand.script) > 0 ? 1 : 0}
                                   : operand.literal;
-      CaosValue& target = variables_[static_cast<std::size_t>(command.target)];
       switch (command.op) {
         case Op::kOuts:
           output += command.text;
+          break;
+        case Op::kDelg:
+          game_variables_.erase(command.text);
+          break;
+        case Op::kScrx:
+          scripts_.erase(command.text);
           break;
         case Op::kOutv:
           output += format(value);
           break;
         case Op::kSetv:
-          target = value;
+          variable(command.target) = value;
           break;
-        default:
+        default: {
+          CaosValue& target = variable(command.target);
           target = apply(command.op, target, value, operand.at);
+        }
       }
     }
     return CaosReply{output, false};

@@ -1,12 +1,16 @@
 #pragma once
 
 // The small part of CAOS that the stand-in game understands: outs, outv,
-// and setv/addv/subv/mulv/divv/modv on va00 to va99, with integer and float
-// values. A request is read whole before any of it runs; the reply is what
-// the request printed, or one line "Error: ... at line L, column C".
+// and setv/addv/subv/mulv/divv/modv on va00 to va99 and on game variables
+// (game "name"), with integer and float values; delg "name"; and event
+// scripts kept (install), asked about (sorq F G S E) and removed (scrx F G
+// S E). Comments run from * to the end of their line. A request is read
+// whole before any of it runs; the reply is what the request printed, or
+// one line "Error: ... at line L, column C".
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +18,12 @@
 namespace quorlin::standin {
 
 using CaosValue = std::variant<std::int32_t, float>;
+
+// A variable: va00 to va99 by `index`, or, with no index, a game variable.
+struct Place {
+  int index = -1;
+  std::string game;
+};
 
 // What a request made: its reply, and whether that is an error's.
 struct CaosReply {
@@ -31,8 +41,17 @@ class CaosMachine {
   // Checks a script without running it: the error's reply, or an empty one.
   static CaosReply check(std::string_view script);
 
+  // Checks an event script and keeps it under "F G S E" (`numbers`, whole
+  // numbers in decimal without leading zeros), as the game installs one.
+  CaosReply install(std::string_view numbers, std::string_view script);
+
  private:
+  CaosValue value_of(const Place& place) const;
+  CaosValue& variable(const Place& place);
+
   std::array<CaosValue, 100> variables_{};
+  std::map<std::string, CaosValue> game_variables_;  // a missing one reads as 0
+  std::map<std::string, std::string> scripts_;       // "F G S E" to the script
 };
 
 }  // namespace quorlin::standin

@@ -1,5 +1,7 @@
 #include "standin/caos_lexer.h"
 
+#include "base/ascii.h"
+
 namespace quorlin::standin {
 namespace {
 
@@ -22,6 +24,12 @@ class Lexer {
       if (at_ >= text_.size()) {
         return result;
       }
+      if (text_[at_] == '*') {
+        while (at_ < text_.size() && text_[at_] != '\n') {
+          advance();
+        }
+        continue;
+      }
       result.push_back(text_[at_] == '"' ? string_literal() : word());
     }
   }
@@ -39,7 +47,8 @@ class Lexer {
 
   Token word() {
     Token token{{}, false, position_};
-    while (at_ < text_.size() && !is_space(text_[at_])) {
+    // As the engine's: a string or a comment may follow a word unspaced.
+    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != '"' && text_[at_] != '*') {
       token.text += text_[at_];
       advance();
     }
@@ -92,15 +101,7 @@ std::string shown(const std::string& whole) {
   return cut ? result + "..." : result;
 }
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return result;
-}
+std::string lower(std::string_view text) { return base::ascii_lower(text); }
 
 std::vector<Token> tokens_of(std::string_view text) { return Lexer(text).tokens(); }
 

@@ -42,8 +42,9 @@ std::string shown(const std::string& whole);
 
 std::string lower(std::string_view text);
 
-// The words and string literals of `text`, in order. Throws CaosError for
-// a string that is not closed.
+// The words and string literals of `text`, in order, its comments (a `*`
+// to the end of its line) left out. Throws CaosError for a string that is
+// not closed.
 std::vector<Token> tokens_of(std::string_view text);
 
 }  // namespace quorlin::standin

@@ -71,6 +71,22 @@ bool is_script_line(std::string_view line) {
   return numbers == 4;
 }
 
+// "F G S E" as the machine keys scripts: each number without leading zeros.
+std::string classifier_of(std::string_view numbers) {
+  std::string result;
+  std::size_t at = 0;
+  while (at < numbers.size()) {
+    const std::size_t end = std::min(numbers.find(' ', at), numbers.size());
+    std::string_view word = numbers.substr(at, end - at);
+    while (word.size() > 1 && word.front() == '0') {
+      word.remove_prefix(1);
+    }
+    result += (result.empty() ? "" : " ") + std::string(word);
+    at = end + 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 RequestForm request_form(std::string_view request) {
@@ -87,7 +103,7 @@ RequestForm request_form(std::string_view request) {
     return RequestForm{RequestForm::kExecute, rest, {}};
   }
   if (is_script_line(line)) {
-    return RequestForm{RequestForm::kScript, rest, std::string(line.substr(5))};
+    return RequestForm{RequestForm::kScript, rest, classifier_of(line.substr(5))};
   }
   return RequestForm{RequestForm::kPlain, request, {}};
 }
@@ -259,13 +275,8 @@ CaosReply Server::reply_to(const std::string& request) {
   }
   const RequestForm form = request_form(request);
   switch (form.kind) {
-    case RequestForm::kScript: {
-      CaosReply checked = CaosMachine::check(form.body);
-      if (!checked.failed) {
-        scripts_[form.script] = std::string(form.body);
-      }
-      return checked;
-    }
+    case RequestForm::kScript:
+      return machine_.install(form.script, form.body);
     case RequestForm::kExecute:
     case RequestForm::kPlain:
       break;

@@ -84,8 +84,7 @@ class Server {
   kernel::ScopedHandle armed_;
   std::mutex serving_;  // the block and the machine, between the serving threads
   CaosMachine machine_;
-  link::EngineHeader header_;                   // under `serving_`
-  std::map<std::string, std::string> scripts_;  // "F G S E" to body, under `serving_`
+  link::EngineHeader header_;  // under `serving_`
   std::atomic<bool> done_{false};
   std::mutex failing_;
   std::exception_ptr failure_;

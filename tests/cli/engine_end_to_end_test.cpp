@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mod_cos.h"
 #include "support/openc2e_process.h"
 #include "support/run_program.h"
 
@@ -47,6 +48,29 @@ TEST_F(Engine, AnswersThroughThePortFileAndThroughAPortGiven) {
   const Ran name = inject({port_option(), "outs", "gnam"});
   EXPECT_EQ(name.exit_code, 0) << name.err;
   EXPECT_EQ(name.out, "Creatures Village\n");
+}
+
+TEST_F(Engine, ACosFileInstallsItsEventScriptAndItsRemovalUndoesTheInstall) {
+  const std::string file = testing::temporary_path("cos");
+  std::ofstream(file, std::ios::binary) << testing::kModCos;
+  const Ran installed = inject({"--tcp", "--cos", file});
+  EXPECT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "installed 7\n");
+  EXPECT_EQ(inject({"--tcp", "outv sorq 2 8 53200 12"}).out, "1\n");
+
+  const Ran removed = inject({"--tcp", "--cos", file, "--remove"});
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed\n");
+  EXPECT_EQ(inject({"--tcp", "outv game \"quorlin_cos\" outv sorq 2 8 53200 12"}).out, "00\n");
+  std::remove(file.c_str());
+}
+
+TEST_F(Engine, ACosFilesErrorNamesThePartsFirstLine) {
+  const Ran ran = inject({"--tcp", "--cos", "-"}, "* a mod\n\nscrp 2 8 53200 13\n  frob\nendm\n");
+  EXPECT_EQ(ran.exit_code, 4);
+  EXPECT_EQ(ran.out, "### EXCEPTION: Command not found: cmd frob\n");
+  EXPECT_THAT(ran.err, HasSubstr("the install script and its event scripts, from line 3 of "
+                                 "standard input (the game's message gives no place)"));
 }
 
 TEST_F(Engine, TakesHighBytesAsBytesOrAsCharacters) {

@@ -17,6 +17,7 @@
 #include "link/codec.h"
 #include "link/engine_header.h"
 #include "link/exchange.h"
+#include "support/mod_cos.h"
 #include "support/run_program.h"
 #include "support/standin_process.h"
 #include "support/test_process.h"
@@ -120,6 +121,66 @@ TEST(InjectAndStandIn, TheBlockBeginsWithTheEnginesHeaderAndItsResultCode) {
   header = link::read_engine_header(view.get());
   EXPECT_EQ(header->result_code, 0u);
   EXPECT_EQ(header->reply_size, 1u);
+}
+
+TEST(InjectAndStandIn, ACosFileInstallsItsScriptsAndRemovesThem) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const std::string file = testing::temporary_path("cos");
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs(testing::kModCos, out);
+  std::fclose(out);
+
+  const Ran installed = inject({"--cos", file});
+  EXPECT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "installed 7\n");
+  EXPECT_EQ(inject({"outv sorq 2 8 53200 12"}).out, "1\n");
+  const Ran removed = inject({"--cos", file, "--remove"});
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "removed\n");
+  EXPECT_EQ(inject({"outv game \"quorlin_cos\" outv sorq 2 8 53200 12"}).out, "00\n");
+  std::remove(file.c_str());
+}
+
+TEST(InjectAndStandIn, ACosFilesErrorNamesThePartAndItsLineInTheFile) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const Ran ran = inject({"--cos", "-"},
+                         "scrp 2 8 53200 1\n  outs \"a\"\nendm\n\nscrp 2 8 53200 9\n  outs "
+                         "\"b\"\n\n  frob\nendm\nsetv va00 1\n");
+  EXPECT_EQ(ran.exit_code, 4);
+  EXPECT_EQ(ran.out, "Error: unknown command \"frob\" at line 3, column 3\n");
+  EXPECT_THAT(ran.err, HasSubstr("the event script 2 8 53200 9, at line 8, column 3 of standard "
+                                 "input: Error: unknown command \"frob\"\n"));
+  EXPECT_THAT(ran.err, HasSubstr("sent before it, and taken by the game: the event script 2 8 "
+                                 "53200 1\n"));
+  EXPECT_EQ(inject({"outv sorq 2 8 53200 1 outv sorq 2 8 53200 9 outv va00"}).out, "100\n")
+      << "the part that failed and those after it were not installed";
+}
+
+TEST(InjectAndStandIn, ACosFileGoesAsTheEnginesRequestForms) {
+  StandIn game({"--echo"});
+  ASSERT_TRUE(game.ready());
+  const std::string file = "scrp 2 8 53200 12\nouts \"e\"\nendm\nouts \"i\"\nrscr\nouts \"r\"\n";
+  const Ran installed = inject({"--cos", "-"}, file);
+  EXPECT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_EQ(installed.out, "scrp 2 8 53200 12\nouts \"e\"\nexecute\n\nouts \"i\"\n");
+  const Ran removed = inject({"--cos", "-", "--remove"}, file);
+  EXPECT_EQ(removed.out, "execute\nouts \"r\"\n");
+  const Ran dry = inject({"--cos", "-", "--dry-run"}, file);
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "* the event script 2 8 53200 12, from line 1 of standard input:\n"
+            "scrp 2 8 53200 12\nouts \"e\"\n"
+            "* the install script, from line 4 of standard input:\n"
+            "execute\n\nouts \"i\"\n");
+  const Ran no_removal = inject({"--cos", "-", "--remove"}, "outs \"i\"\n");
+  EXPECT_EQ(no_removal.exit_code, 1);
+  EXPECT_THAT(no_removal.err, HasSubstr("standard input has no removal script"));
+  const Ran unterminated = inject({"--cos", "-"}, "outs \"i\"\nscrp 1 2 3 4\n");
+  EXPECT_EQ(unterminated.exit_code, 1);
+  EXPECT_THAT(unterminated.err, HasSubstr("standard input, line 2: the event script 1 2 3 4"));
 }
 
 TEST(InjectAndStandIn, AnotherGamesNamesFollowItsName) {

@@ -158,5 +158,24 @@ TEST(TcpOption, RefusesWhatIsNoPortAndASecondWay) {
   EXPECT_EQ(parse_options({"outv", "--tcp"}).route.way, route::Way::kAutomatic);
 }
 
+TEST(Options, ACosFileWithItsRemovalOrADryRun) {
+  const Options options = parse_options({"--cos", "mod.cos", "--remove", "--dry-run", "--tcp"});
+  EXPECT_EQ(options.cos, "mod.cos");
+  EXPECT_TRUE(options.remove);
+  EXPECT_TRUE(options.dry_run);
+  EXPECT_EQ(options.route.way, route::Way::kTcp);
+  EXPECT_EQ(parse_options({"--cos", "-"}).cos, "-");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--cos"},
+                                             {"--cos", "a", "--cos", "b"},
+                                             {"--cos", "a", "-f", "b"},
+                                             {"--cos", "a", "outv", "1"},
+                                             {"--remove", "-f", "a"},
+                                             {"--dry-run", "outv", "1"}}) {
+    SCOPED_TRACE(arguments.front() + " " + arguments.back());
+    EXPECT_THROW(parse_options(arguments), UsageError);
+  }
+}
+
 }  // namespace
 }  // namespace quorlin::cli

@@ -47,7 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
         CaosCase{"unknown_command", "outs \"x\"\n  frob 3",
                  "Error: unknown command \"frob\" at line 2, column 3"},
         CaosCase{"bad_variable", "setv va100 1",
-                 "Error: expected a variable va00 to va99, found \"va100\" at line 1, column 6"},
+                 "Error: expected a variable va00 to va99 or game \"name\", found \"va100\" at "
+                 "line 1, column 6"},
+        CaosCase{"comments", "* first\nouts \"a\" * outs \"b\"\nouts \"c\"*d\n*", "ac"},
+        CaosCase{"a_star_in_a_string", "outs \"*x\"", "*x"},
+        CaosCase{"a_string_right_after_a_word", "outs\"q\"", "q"},
+        CaosCase{"game_variables", "setv game \"g\" 4 addv game \"g\" 1 outv game \"g\"", "5"},
+        CaosCase{"a_missing_game_variable_is_zero", "outv game \"none\"", "0"},
+        CaosCase{"delg", "setv game \"g\" 4 delg \"g\" outv game \"g\"", "0"},
+        CaosCase{"game_needs_a_string", "setv game g 1",
+                 "Error: expected a string in quotes, found \"g\" at line 1, column 11"},
+        CaosCase{"no_script_is_there", "outv sorq 2 8 53200 12", "0"},
+        CaosCase{"sorq_needs_four_numbers", "outv sorq 2 8 x 12",
+                 "Error: expected a whole number, found \"x\" at line 1, column 15"},
         CaosCase{"bad_value", "outv ten",
                  "Error: expected a number or a variable, found \"ten\" at line 1, column 6"},
         CaosCase{"missing_value", "outv", "Error: missing value at line 1, column 5"},
@@ -68,6 +80,14 @@ TEST(CaosMachine, VariablesLastFromRequestToRequest) {
   CaosMachine machine;
   EXPECT_EQ(machine.evaluate("setv va05 10"), "");
   EXPECT_EQ(machine.evaluate("addv va05 5 outv va05"), "15");
+}
+
+TEST(CaosMachine, InstalledScriptsAreThereUntilRemoved) {
+  CaosMachine machine;
+  EXPECT_EQ(machine.install("2 8 53200 12", "outs \"x\"").text, "");
+  EXPECT_TRUE(machine.install("2 8 53200 13", "\n  frob").failed);
+  EXPECT_EQ(machine.evaluate("outv sorq 2 8 53200 12 outv sorq 2 8 53200 13"), "10");
+  EXPECT_EQ(machine.evaluate("scrx 2 8 53200 12 outv sorq 2 8 53200 12"), "0");
 }
 
 TEST(CaosMachine, ASyntaxErrorRunsNothingOfTheRequest) {

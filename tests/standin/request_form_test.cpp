@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"execute_alone_is_plain", "execute", RequestForm::kPlain, "execute", ""},
         FormCase{"script", "scrp 2 8 53200 12\nouts \"y\"", RequestForm::kScript, "outs \"y\"",
                  "2 8 53200 12"},
+        FormCase{"script_numbers_without_leading_zeros", "scrp 02 8 053200 0\nouts \"y\"",
+                 RequestForm::kScript, "outs \"y\"", "2 8 53200 0"},
         FormCase{"script_of_three_numbers", "scrp 2 8 53200\nouts \"y\"", RequestForm::kPlain,
                  "scrp 2 8 53200\nouts \"y\"", ""},
         FormCase{"script_with_a_word", "scrp 2 8 x 12\nouts \"y\"", RequestForm::kPlain,

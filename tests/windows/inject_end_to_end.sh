@@ -35,6 +35,17 @@ check "high bytes with --bytes" $'\x80\xe9\xff\n' "$out"
 printf 'outs "caf\xc3\xa9"' >"$high"
 input=$high inject -f -
 check "a UTF-8 file" $'caf\xc3\xa9\n' "$out"
+printf 'scrp 2 8 53200 12\r\n  outs "e"\r\nendm\r\nsetv game "m" 3\r\noutv game "m"\r\nrscr\r\ndelg "m"\r\nouts "gone"\r\n' >"$high"
+input="" inject --cos "$high"
+check "a .cos file's install script" $'3\n' "$out"
+input="" inject outv sorq 2 8 53200 12
+check "a .cos file's event script" $'1\n' "$out"
+input="" inject --cos "$high" --remove
+check "a .cos file's removal script" $'gone\n' "$out"
+printf 'outs "a"\r\nscrp 1 2 3 4\r\n\r\n  frob\r\nendm\r\n' >"$high"
+input="" inject --cos "$high"
+check "a .cos file's error exit" 4 "$code"
+check "a .cos file's error names its line" "quorlin-inject: the game reported an error in the event script 1 2 3 4, at line 4, column 3 of \"$high\": Error: unknown command \"frob\"" "$err"
 rm -f "$high"
 stop_standin
 
