@@ -106,6 +106,13 @@ class Kernel {
   // a wait in our emulation while 128 others wait on the same event.
   virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
 
+  // Takes now the place in `event` that this handle's waits will use, and
+  // keeps it with the handle, so that a wait that follows cannot fail for
+  // want of one. False on a handle that is not an event, and in our
+  // emulation while 128 others wait on the event (kernel32 has no such
+  // bound).
+  virtual bool keep_waiter_place(Handle event) noexcept = 0;
+
   // Sets `to_set` and waits on `to_wait` as one step: the wait has begun
   // before the set, so a pulse that anyone sends after seeing the set
   // releases this waiter. Gives kFailed, having set nothing, when either

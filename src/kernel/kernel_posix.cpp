@@ -181,6 +181,19 @@ class PosixKernel final : public Kernel {
     return object == nullptr ? WaitOutcome::kFailed : wait_on(*object, limit);
   }
 
+  bool keep_waiter_place(Handle event) noexcept override {
+    PosixObject* object = event_of(event);
+    if (object == nullptr) {
+      return false;
+    }
+    try {
+      const BorrowedPlace place(*object);
+      return place.get().slot != nullptr;
+    } catch (...) {
+      return false;
+    }
+  }
+
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override {
     PosixObject* setting = event_of(to_set);

@@ -175,6 +175,9 @@ class WinKernel final : public Kernel {
     return wait_until(native(event), Deadline(limit));
   }
 
+  // kernel32 keeps no count of waiters to run out of.
+  bool keep_waiter_place(Handle event) noexcept override { return native(event) != nullptr; }
+
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override {
     const Deadline deadline(limit);

@@ -70,8 +70,13 @@ bool release_one(EventState& state, Probe probe) {
     if (futex_wake(&slot->word) > 0 || owner_alive(state, *slot, probe)) {
       return true;
     }
+    // Taken back only if the word still says released: a waiter that saw
+    // its release and left already has it, and then no other waiter and no
+    // signal may have it too.
     std::uint32_t released = with_state(word, kReleased);
-    U32(slot->word).compare_exchange_strong(released, with_state(word, kFree));
+    if (!U32(slot->word).compare_exchange_strong(released, with_state(word, kFree))) {
+      return true;
+    }
   }
 }
 
@@ -203,6 +208,12 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
       leave();
       return WaitOutcome::kSignalled;
     }
+    // Nothing but a release may change a waiting word: another program
+    // wrote it, and waiting on would spin until the end of time.
+    if (seen != waiting_word_) {
+      waiting_ = false;
+      return WaitOutcome::kFailed;
+    }
     // Checked on every pass, so that stray wakes never stretch the wait.
     const std::int64_t now = monotonic_ns();
     if (now >= deadline) {
@@ -211,7 +222,7 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
         waiting_ = false;
         return WaitOutcome::kTimedOut;
       }
-      continue;  // released at the last moment
+      continue;  // released at the last moment, or changed: seen on the next pass
     }
     if (now < spin_until) {
       sched_yield();

@@ -179,6 +179,11 @@ WaitOutcome RecordingKernel::wait(Handle event, std::chrono::milliseconds limit)
   return wait_quietly(event);
 }
 
+bool RecordingKernel::keep_waiter_place(Handle event) noexcept {
+  record("keep_waiter_place(" + id(event) + ")");
+  return event_of(event) != nullptr && !should_fail("keep_waiter_place");
+}
+
 WaitOutcome RecordingKernel::signal_and_wait(Handle to_set, Handle to_wait,
                                              std::chrono::milliseconds limit) noexcept {
   record("signal_and_wait(" + id(to_set) + ", " + id(to_wait) + ", " +

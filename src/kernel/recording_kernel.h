@@ -59,6 +59,7 @@ class RecordingKernel final : public Kernel {
   bool set_event(Handle event) noexcept override;
   bool pulse_event(Handle event) noexcept override;
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override;
+  bool keep_waiter_place(Handle event) noexcept override;
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override;
   Handle take_turn(Handle mapping, const std::string& name,

@@ -123,7 +123,9 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
                                const char* operation) {
   kernel.check_intact(event, kernel::View{});
   throw kernel::KernelError("could not " + std::string(operation) + " the event \"" +
-                            std::string(name) + "\"; end the other programs that use it");
+                            std::string(name) +
+                            "\": another program changed its state; end the other programs "
+                            "that use it");
 }
 
 std::int64_t now_ms() {
@@ -209,6 +211,14 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
       kernel, kernel.create_event(std::string(names.request), EventMode::kAutoReset));
   const ScopedHandle result_event(
       kernel, kernel.create_event(std::string(names.result), EventMode::kAutoReset));
+  // Likewise a place to wait for the answer is taken before the request
+  // is written, never found missing after the game has it.
+  if (!kernel.keep_waiter_place(result_event.get())) {
+    kernel.check_intact(result_event.get(), kernel::View{});
+    throw kernel::KernelError("could not wait on the event \"" + names.result +
+                              "\": other programs hold every place to wait in it, so the "
+                              "command was not sent; end the other programs that use it");
+  }
   check_fits(view.get(), text);
 
   ExchangeResult outcome;

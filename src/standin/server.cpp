@@ -221,7 +221,10 @@ void Server::serve(const std::atomic<bool>& stop, kernel::Handle armed) {
     if (outcome == WaitOutcome::kFailed) {
       kernel_.check_intact(request_.get(), kernel::View{});
       kernel_.check_intact(result_.get(), kernel::View{});
-      throw kernel::KernelError("could not wait on the request event");
+      throw kernel::KernelError(
+          "could not wait on the request event \"" + names_.request +
+          "\": another program changed its state, or holds every place to wait in it; end the "
+          "other programs that use it");
     }
     to_set = outcome == WaitOutcome::kSignalled && answer() ? result_.get() : kernel::Handle{};
   }

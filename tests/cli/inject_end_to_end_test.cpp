@@ -339,6 +339,32 @@ TEST(InjectAndStandIn, AStandInKilledMidExchangeIsToldAtOnceAndANewOneServes) {
   EXPECT_THAT(game_objects_left(), ::testing::IsEmpty());
 }
 
+// Every place to wait for the answer held by others: the request is never
+// written, so the game never runs it.
+TEST(InjectAndStandIn, NoPlaceToWaitForTheAnswerMeansTheCommandIsNotSent) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  kernel::Kernel& k = kernel::system_kernel();
+  std::vector<std::unique_ptr<kernel::ScopedHandle>> holders;
+  for (int k_th = 0; k_th < 1000; ++k_th) {
+    auto holder = std::make_unique<kernel::ScopedHandle>(
+        k, k.create_event(link::kGameNames.result, kernel::EventMode::kAutoReset));
+    if (!k.keep_waiter_place(holder->get())) {
+      break;
+    }
+    holders.push_back(std::move(holder));
+  }
+  ASSERT_EQ(holders.size(), 128u);
+  const Ran refused = inject({"setv va00 5"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.err, HasSubstr("other programs hold every place to wait in it, so the "
+                                     "command was not sent"));
+  holders.clear();
+  const Ran after = inject({"outv va00"});
+  EXPECT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_EQ(after.out, "0\n");
+}
+
 TEST(InjectAndStandIn, OnlyOneStandInRunsAtATime) {
   StandIn game;
   ASSERT_TRUE(game.ready());

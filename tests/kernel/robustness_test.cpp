@@ -5,13 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "kernel/kernel.h"
+#include "kernel/posix_event.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "kernel/scoped.h"
@@ -159,6 +162,40 @@ TEST(PeerKilled, AWaiterKilledInItsWaitTakesNothingWithIt) {
   ASSERT_TRUE(second.wait_until_blocked(milliseconds(5000)));
   k().pulse_event(event.get());
   EXPECT_EQ(second.join(), 0);
+}
+
+// A peer that writes over a waiting slot's word: the waiter must not spin
+// past its limit, and says that the wait failed.
+TEST(PeerWrites, AChangedSlotWordEndsTheWaitByItsLimitAsAFailure) {
+  for (const int asleep_ms : {0, 100})
+    for (const std::uint32_t flip : {1U, 2U, 8U, 0x80000000U}) {
+      SCOPED_TRACE(std::to_string(flip) + (asleep_ms > 0 ? ", asleep" : ", looking"));
+      const std::string name = testing::unique_name("changed slot");
+      const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
+      const std::string path = object_path(object_file_name(ObjectKind::kEvent, name, geteuid()));
+      const int fd = open(path.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      void* mapped = mmap(nullptr, kEventFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      close(fd);
+      ASSERT_NE(mapped, MAP_FAILED);
+      auto* state = static_cast<EventState*>(mapped);
+
+      WaitOutcome outcome = WaitOutcome::kSignalled;
+      const auto began = std::chrono::steady_clock::now();
+      std::thread waiter([&] { outcome = k().wait(event.get(), milliseconds(2000)); });
+      std::atomic_ref<std::uint32_t> word(state->slots[0].word);
+      while ((word.load() & 7U) != 1U &&
+             std::chrono::steady_clock::now() - began < milliseconds(1500)) {
+        std::this_thread::yield();
+      }
+      ASSERT_EQ(word.load() & 7U, 1U) << "the waiter never waited in slot 0";
+      std::this_thread::sleep_for(milliseconds(asleep_ms));
+      word.fetch_xor(flip);
+      waiter.join();
+      EXPECT_EQ(outcome, WaitOutcome::kFailed);
+      EXPECT_LT(std::chrono::steady_clock::now() - began, milliseconds(3000)) << "past its limit";
+      munmap(mapped, kEventFileSize);
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ const std::vector<std::string> kAcquire = {
     "map_view(#1)",
     "create_event(Creatures Village_request, auto)",
     "create_event(Creatures Village_result, auto)",
+    "keep_waiter_place(#4)",
 };
 
 const std::vector<std::string> kLookForALateAnswer = {
@@ -153,15 +154,31 @@ TEST(Exchange, AnEventThatCannotBeOpenedStopsItBeforeAnythingIsSent) {
   }
 }
 
+TEST(Exchange, NoPlaceToWaitForTheAnswerStopsItBeforeAnythingIsSent) {
+  RecordingKernel kernel;
+  kernel.block()[kHeaderSize] = 'x';
+  kernel.fail_on("keep_waiter_place");
+  try {
+    exchange(kernel, kGameNames, "setv va00 5");
+    ADD_FAILURE() << "the exchange went on";
+  } catch (const kernel::KernelError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("other programs hold every place to wait in it, so the "
+                                        "command was not sent"));
+  }
+  EXPECT_EQ(kernel.block()[kHeaderSize], 'x') << "the request was written";
+  EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("pulse_event"))));
+  EXPECT_EQ(kernel.open_handles(), 0);
+}
+
 TEST(Exchange, TwoCallsShareNoHandle) {
   RecordingKernel kernel;
   kernel.on_wait = [](View block) { return game_answers(block, "ok"); };
   exchange(kernel, kGameNames, "a");
   exchange(kernel, kGameNames, "b");
   const auto& calls = kernel.calls();
-  ASSERT_EQ(calls.size(), 28u);
-  EXPECT_EQ(calls[14], "create_mapping(Creatures Village_mem, 1048600)");
-  EXPECT_EQ(calls[16], "map_view(#5)");
+  ASSERT_EQ(calls.size(), 30u);
+  EXPECT_EQ(calls[15], "create_mapping(Creatures Village_mem, 1048600)");
+  EXPECT_EQ(calls[17], "map_view(#5)");
   EXPECT_EQ(calls.back(), "close(#5)");
 }
 
