@@ -109,8 +109,11 @@ std::string answer(const link::GameNames& names, const bridge::Request& request,
     kernel::Kernel& kernel = kernel::system_kernel();
     // The exchange before this one was cut off on the caller's side, and
     // its answer may still come: it must not be taken for this one's.
-    if (request.late_until > 0) {
-      kernel.keep_note(link::late_answer_note(names), std::to_string(request.late_until));
+    // Whatever the caller says, an answer is not awaited for longer than
+    // one limit.
+    if (const auto until =
+            link::note_time(std::to_string(request.late_until), link::now_ms(), request.limit)) {
+      kernel.keep_note(link::late_answer_note(names), std::to_string(*until));
     }
     return bridge::result_frame(
         link::exchange(kernel, names, request.text, request.limit, &cancel));

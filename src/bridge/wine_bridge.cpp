@@ -22,11 +22,7 @@ constexpr seconds kAfterCancel{10};
 constexpr milliseconds kCancelCheck{50};
 constexpr seconds kGoodbye{2};
 
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+using link::now_ms;
 
 std::string with_last_words(std::string message, const std::string& words) {
   if (!words.empty()) {
@@ -178,9 +174,7 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   }
   Request request{std::string(text), std::clamp(limit, milliseconds(0), kLongestLimit), 0};
   if (const std::optional<std::string> note = notes_.take_note(note_name_)) {
-    std::int64_t until = 0;
-    std::from_chars(note->data(), note->data() + note->size(), until);
-    request.late_until = until > now_ms() ? until : 0;
+    request.late_until = link::note_time(*note, now_ms(), request.limit).value_or(0);
   }
   const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
   if (!child_->send(request_frame(request))) {

@@ -15,6 +15,7 @@
 #include "base/system_reason.h"
 #include "kernel/createfilemapping_win.h"
 #include "kernel/kernel.h"
+#include "kernel/notes_win.h"
 
 namespace quorlin::kernel {
 
@@ -211,39 +212,11 @@ class WinKernel final : public Kernel {
   }
 
   void keep_note(const std::string& name, const std::string& text) override {
-    const std::wstring path = note_path(name);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool done =
-        file != INVALID_HANDLE_VALUE &&
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size();
-    const std::string reason = last_reason();
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-    }
-    if (!done) {
-      throw KernelError("could not keep the note \"" + name + "\": " + reason);
-    }
+    keep_win_note(name, text);
   }
 
   std::optional<std::string> take_note(const std::string& name) override {
-    const std::wstring path = note_path(name);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-        return std::nullopt;
-      }
-      throw KernelError("could not read the note \"" + name + "\": " + last_reason());
-    }
-    char buffer[256];
-    DWORD got = 0;
-    const bool read = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0;
-    CloseHandle(file);
-    DeleteFileW(path.c_str());
-    return read ? std::optional<std::string>(std::string(buffer, got)) : std::nullopt;
+    return take_win_note(name);
   }
 
   bool process_has_ended(std::uint32_t id) noexcept override {
@@ -277,26 +250,6 @@ class WinKernel final : public Kernel {
     const std::lock_guard<std::mutex> lock(guard_);
     const auto found = asked_.find(mapping);
     return found != asked_.end() ? found->second : Asked{};
-  }
-
-  // Notes live in the user's own folder for temporary files.
-  static std::wstring note_path(const std::string& name) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    std::wstring path(folder, length);
-    path += L"quorlin-note-";
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-    for (const char ch : name) {
-      const auto c = static_cast<unsigned char>(ch);
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-        path += static_cast<wchar_t>(c);
-      } else {
-        path += L'%';
-        path += kHex[c >> 4];
-        path += kHex[c & 0xF];
-      }
-    }
-    return path;
   }
 
   std::mutex guard_;

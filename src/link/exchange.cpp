@@ -128,20 +128,10 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
                             "that use it");
 }
 
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
-}
-
-// The note holds the time, in milliseconds since 1970, until which the
-// late answer is worth waiting for.
-std::optional<std::int64_t> due_until(kernel::Kernel& kernel, const GameNames& names) {
+std::optional<std::int64_t> due_until(kernel::Kernel& kernel, const GameNames& names,
+                                      milliseconds limit) {
   const std::optional<std::string> note = kernel.take_note(late_answer_note(names));
-  std::int64_t until = 0;
-  if (!note ||
-      std::from_chars(note->data(), note->data() + note->size(), until).ec != std::errc()) {
-    return std::nullopt;
-  }
-  return until;
+  return note ? note_time(*note, now_ms(), limit) : std::nullopt;
 }
 
 std::string shown(const std::string& reply) {
@@ -171,6 +161,19 @@ std::string let_late_answer_land(kernel::Kernel& kernel, const GameNames& names,
 }
 
 }  // namespace
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now, milliseconds limit) {
+  std::int64_t until = 0;
+  const auto [end, error] = std::from_chars(note.data(), note.data() + note.size(), until);
+  if (error != std::errc() || end != note.data() + note.size() || until <= now) {
+    return std::nullopt;
+  }
+  return std::min(until, now + std::max<std::int64_t>(limit.count(), 0));
+}
 
 std::string no_answer_text(const ExchangeResult& result, std::chrono::milliseconds limit) {
   if (!result.no_answer_reason.empty()) {
@@ -231,7 +234,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
     return outcome;
   }
   // Without a game before us, no answer of an earlier command can come.
-  const std::optional<std::int64_t> due = due_until(kernel, names);
+  const std::optional<std::int64_t> due = due_until(kernel, names, limit);
   if (due && game_was_there) {
     outcome.late_notice = let_late_answer_land(kernel, names, view.get(), result_event.get(), *due,
                                                cancel, interrupted);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,5 +89,15 @@ std::string execute_caos(std::string_view text);
 // The names of the turn's lock and of the note of a late answer, for a game.
 std::string turn_name(const GameNames& names);
 std::string late_answer_note(const GameNames& names);
+
+// The time in a late answer's note (milliseconds since 1970) until which
+// the answer is still worth waiting for: nothing when it is not a number
+// or has passed `now`, and never more than `limit` from `now`, since no
+// answer is waited for longer than that, whatever a note says.
+std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now,
+                                      std::chrono::milliseconds limit);
+
+// The system clock's time in milliseconds since 1970, as notes keep it.
+std::int64_t now_ms();
 
 }  // namespace quorlin::link

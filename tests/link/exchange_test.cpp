@@ -243,6 +243,37 @@ TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
   EXPECT_TRUE(kernel.notes().empty());
 }
 
+TEST(NoteTime, IsANumberWithinOneLimitFromNow) {
+  constexpr std::int64_t kNow = 1'700'000'000'000;
+  const struct {
+    std::string note;
+    std::optional<std::int64_t> time;
+  } cases[] = {
+      {std::to_string(kNow + 1200), kNow + 1200},
+      {std::to_string(kNow + 86'400'000), kNow + 5000},
+      {"9223372036854775807", kNow + 5000},
+      {std::to_string(kNow), std::nullopt},
+      {"-9223372036854775808", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {std::to_string(kNow + 10) + "\n", std::nullopt},
+      {"", std::nullopt},
+      {"soon", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(note_time(c.note, kNow, kWaitLimit), c.time);
+  }
+}
+
+TEST(Exchange, ANoteFarAheadCostsAtMostOneLimitAndIsToldTruthfully) {
+  RecordingKernel kernel;
+  kernel.keep_note(late_answer_note(kGameNames), "9223372036854775807");
+  const ExchangeResult result = exchange(kernel, kGameNames, "outv 1");
+  EXPECT_THAT(result.late_notice,
+              ::testing::MatchesRegex("waited (5,000|4,9[0-9][0-9]) ms for the game's late answer "
+                                      "to an earlier command; none came"));
+}
+
 TEST(Exchange, WithNoGameBeforeItNothingIsRemembered) {
   RecordingKernel kernel(RecordingKernel::kNoBlock);
   EXPECT_FALSE(exchange(kernel, kGameNames, "outv 1").answered());

@@ -91,15 +91,30 @@ check "oversized message" "quorlin-inject: the command is 4,072 characters long,
 rm -f "$long"
 stop_standin
 
+# A link where the late answer's note goes is taken away, and what it
+# points to is left as it was; the note kept after is a plain file that
+# others cannot read. (The stand-in clears the note as it starts.)
+temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | grep -v /Public/ | head -1)
+note="$temp/quorlin-note-Quorlin%20late%20answer%20for%20Creatures%20Village%5Fmem"
+precious=$(mktemp)
+echo "precious" >"$precious"
 start_standin --silent
+rm -f "$note"
+ln -s "$precious" "$note"
 started=$(date +%s%N)
 input="" inject outv 1
 took=$((($(date +%s%N) - started) / 1000000))
 check "silent exit" 3 "$code"
-check "silent message" "no answer from the game within 5 seconds; is it running?" "$err"
+check "silent message" "no answer from the game within 5 seconds; is it running?" "${err##*$'\n'}"
+check "a link at the note's place is told" "told" \
+  "$([[ $err == "quorlin: removed "*"which was not a note of Quorlin's"* ]] && echo told)"
 check "silent output" "" "$out"
 ((took >= 5000 && took < 6500)) || check "silent took ${took} ms" "5000 to 6500 ms" "$took ms"
 stop_standin
+check "a link at the note's place leaves its target" "precious" "$(cat "$precious")"
+check "the note kept is a plain file" "regular file" "$(stat -c %F "$note")"
+check "the note kept is not for others" "0" "$((0$(stat -c %a "$note") & 7))"
+rm -f "$precious"
 
 input="" inject --version
 check "version" $'quorlin-inject 1.1\n' "$out"
