@@ -1,7 +1,8 @@
 #include "kernel/notes_win.h"
 
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <atomic>
 #include <cstdio>
