@@ -81,7 +81,7 @@ void read_input(Inbox& inbox) {
     for (;;) {
       const std::size_t got = bridge::read_some(buffer, sizeof buffer);
       if (got == 0) {
-        inbox.close();
+        inbox.close(parser.holds_bytes() ? "the input ended inside a frame" : "");
         return;
       }
       parser.feed(std::string_view(buffer, got));

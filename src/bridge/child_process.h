@@ -33,15 +33,18 @@ class ChildProcess {
   void close_input();
 
   enum class Heard { kOutput, kEnded, kTimedOut };
-  // Waits until something arrives on its standard output (appended to
-  // `output`), it ends, or `deadline` passes. Its standard error is read
-  // meanwhile and its last few KiB kept.
-  Heard wait(std::chrono::steady_clock::time_point deadline, std::string& output);
+  // Waits until something arrives on its standard output (at most `most`
+  // bytes, appended to `output`), it ends or closes its output, or
+  // `deadline` passes. Its standard error is read meanwhile and its last
+  // 4 KiB kept.
+  Heard wait(std::chrono::steady_clock::time_point deadline, std::string& output,
+             std::size_t most = 65536);
 
-  // Its last words on standard error, at most a few lines.
+  // Its last words on standard error, at most a few lines, with control
+  // characters shown as \xHH.
   std::string last_words() const;
-  // How it ended, as "it exited with code 3" or "it was killed by signal 9";
-  // empty while it runs.
+  // How it ended, as "it exited with code 3", "it was killed by signal 9"
+  // or "it closed its output"; empty while it runs.
   std::string how_it_ended() const;
   pid_t pid() const { return pid_; }
 
@@ -56,6 +59,7 @@ class ChildProcess {
   int errors_ = -1;
   int death_ = -1;  // a pidfd, readable once it has ended
   std::optional<int> status_;
+  bool output_closed_ = false;
   std::string errors_tail_;
 };
 

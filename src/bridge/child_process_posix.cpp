@@ -19,6 +19,8 @@ namespace quorlin::bridge {
 namespace {
 
 constexpr std::size_t kKeptErrors = 4096;
+constexpr std::size_t kErrorsAtOnce = 1 << 20;
+constexpr std::chrono::milliseconds kEndAfterClose{200};
 
 [[noreturn]] void fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -55,11 +57,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
-// Reads what is there without waiting; false at the end of the stream.
-bool read_available(int fd, std::string& into) {
+// Reads what is there without waiting, up to `most` bytes in all in
+// `into`; false at the end of the stream.
+bool read_available(int fd, std::string& into, std::size_t most) {
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (into.size() < most) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, most - into.size()));
     if (got > 0) {
       into.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0) {
@@ -68,6 +71,7 @@ bool read_available(int fd, std::string& into) {
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -165,12 +169,13 @@ bool ChildProcess::send(std::string_view bytes) {
 void ChildProcess::close_input() { close_fd(input_); }
 
 ChildProcess::Heard ChildProcess::wait(std::chrono::steady_clock::time_point deadline,
-                                       std::string& output) {
+                                       std::string& output, std::size_t most) {
+  const std::size_t bound = output.size() + std::max<std::size_t>(most, 1);
   for (;;) {
     drain_errors();
-    if (status_) {
+    if (status_ || output_ < 0) {
       const std::size_t had = output.size();
-      if (output_ >= 0 && !read_available(output_, output)) {
+      if (output_ >= 0 && !read_available(output_, output, bound)) {
         close_fd(output_);
       }
       return output.size() > had ? Heard::kOutput : Heard::kEnded;
@@ -185,11 +190,24 @@ ChildProcess::Heard ChildProcess::wait(std::chrono::steady_clock::time_point dea
     }
     if (output_ >= 0 && (watched[0].revents & (POLLIN | POLLHUP)) != 0) {
       const std::size_t had = output.size();
-      if (!read_available(output_, output)) {
+      if (!read_available(output_, output, bound)) {
+        // A bridge that closed its output can say nothing more: it is
+        // taken for ended at once, not when its limit runs out.
         close_fd(output_);
+        output_closed_ = true;
+        // Most often it closed its output by ending: its end, if it comes
+        // at once, says more.
+        pollfd death = {death_, POLLIN, 0};
+        if (::poll(&death, 1, static_cast<int>(kEndAfterClose.count())) > 0) {
+          reap();
+        }
       }
       if (output.size() > had) {
         return Heard::kOutput;
+      }
+      if (output_closed_) {
+        drain_errors();
+        return Heard::kEnded;
       }
     }
     if ((watched[2].revents & POLLIN) != 0) {
@@ -202,20 +220,39 @@ ChildProcess::Heard ChildProcess::wait(std::chrono::steady_clock::time_point dea
   }
 }
 
+// Keeps the last few KiB, a chunk at a time, and reads no more than a
+// bound at each call, so that a flood costs neither memory nor the wait.
 void ChildProcess::drain_errors() {
-  if (errors_ < 0) {
-    return;
-  }
-  if (!read_available(errors_, errors_tail_)) {
-    close_fd(errors_);
-  }
-  if (errors_tail_.size() > kKeptErrors) {
-    errors_tail_.erase(0, errors_tail_.size() - kKeptErrors);
+  for (std::size_t read = 0; errors_ >= 0 && read < kErrorsAtOnce;) {
+    const std::size_t had = errors_tail_.size();
+    if (!read_available(errors_, errors_tail_, had + kKeptErrors)) {
+      close_fd(errors_);
+    }
+    const std::size_t got = errors_tail_.size() - had;
+    if (errors_tail_.size() > kKeptErrors) {
+      errors_tail_.erase(0, errors_tail_.size() - kKeptErrors);
+    }
+    if (got < kKeptErrors) {
+      return;  // all there was
+    }
+    read += got;
   }
 }
 
 std::string ChildProcess::last_words() const {
-  std::string words = errors_tail_;
+  std::string words;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // What a program writes may hold escapes for the terminal, or a 0 byte.
+  for (const char ch : errors_tail_) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) {
+      words += "\\x";
+      words += kHex[c >> 4];
+      words += kHex[c & 0xF];
+    } else {
+      words += ch;
+    }
+  }
   while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) {
     words.pop_back();
   }
@@ -229,7 +266,7 @@ std::string ChildProcess::last_words() const {
 
 std::string ChildProcess::how_it_ended() const {
   if (!status_) {
-    return {};
+    return output_closed_ ? "it closed its output" : std::string();
   }
   if (WIFSIGNALED(*status_)) {
     return "it was killed by signal " + std::to_string(WTERMSIG(*status_)) + " (" +

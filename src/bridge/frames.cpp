@@ -178,6 +178,11 @@ void FrameParser::feed(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
+std::size_t FrameParser::room() const {
+  constexpr std::size_t kLongestFrame = kLongestHeader + 1 + kLongestPayload;
+  return kLongestFrame - std::min(kLongestFrame, buffer_.size() - start_);
+}
+
 std::optional<Frame> FrameParser::next() {
   const std::size_t line_end = buffer_.find('\n', start_);
   if (line_end == std::string::npos) {

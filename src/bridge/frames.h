@@ -65,6 +65,11 @@ class FrameParser {
   // The next whole frame, if one has arrived. Throws ProtocolError on a
   // header that is too long or malformed, or a length beyond the bounds.
   std::optional<Frame> next();
+  // Whether bytes of a frame not yet whole are held.
+  bool holds_bytes() const { return buffer_.size() > start_; }
+  // How many bytes may be fed before the next frame is surely whole or
+  // found malformed: so much and no more need be read ahead.
+  std::size_t room() const;
 
  private:
   std::string buffer_;

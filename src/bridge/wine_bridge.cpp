@@ -18,8 +18,10 @@ constexpr seconds kStartLimit{30};
 // Beyond the bridge's own bounds (its turn, a late answer, its own wait),
 // Wine may be slow; past this the bridge is taken for hung.
 constexpr seconds kSlack{10};
-constexpr seconds kAfterCancel{10};
-constexpr milliseconds kCancelCheck{50};
+// An interrupt is honoured within 100 ms: looked for this often, and the
+// bridge given this long to end its exchange before it is killed.
+constexpr milliseconds kCancelCheck{20};
+constexpr milliseconds kAfterCancel{70};
 constexpr seconds kGoodbye{2};
 
 using link::now_ms;
@@ -64,7 +66,7 @@ WineBridge::~WineBridge() {
   }
 }
 
-void WineBridge::start() {
+bool WineBridge::start(const std::atomic<bool>* cancel) {
   parser_ = FrameParser();
   try {
     child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
@@ -79,7 +81,7 @@ void WineBridge::start() {
       frame = parser_.next();
       if (frame) {
         read_hello(*frame);
-        return;
+        return true;
       }
     } catch (const ProtocolError& error) {
       broken(std::string("the program started as the bridge to ") + command_.place +
@@ -87,8 +89,14 @@ void WineBridge::start() {
                  "); install quorlin-bridge.exe of the same version",
              milliseconds(0));
     }
+    if (cancel != nullptr && cancel->load()) {
+      child_.reset();  // it had no command yet
+      return false;
+    }
     std::string heard;
-    switch (child_->wait(deadline, heard)) {
+    const auto until =
+        cancel == nullptr ? deadline : std::min(deadline, Clock::now() + kCancelCheck);
+    switch (child_->wait(until, heard, parser_.room())) {
       case ChildProcess::Heard::kOutput:
         parser_.feed(heard);
         break;
@@ -99,6 +107,9 @@ void WineBridge::start() {
                    "; check that Wine runs programs in that prefix",
                milliseconds(0));
       case ChildProcess::Heard::kTimedOut:
+        if (Clock::now() < deadline) {
+          break;
+        }
         broken("Wine did not start the bridge to " + command_.place + " within " +
                    std::to_string(kStartLimit.count()) +
                    " seconds, so it was stopped; check that Wine runs programs in that prefix",
@@ -117,25 +128,35 @@ void WineBridge::broken(const std::string& why, milliseconds limit) {
   throw BridgeError(why);
 }
 
-Frame WineBridge::next_frame(Clock::time_point deadline, const std::atomic<bool>* cancel,
-                             milliseconds limit) {
-  bool cancel_sent = false;
+std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
+                                            const std::atomic<bool>* cancel, milliseconds limit) {
+  std::optional<Clock::time_point> cancelled_at;
   for (;;) {
     try {
       if (std::optional<Frame> frame = parser_.next()) {
-        return std::move(*frame);
+        return frame;
       }
     } catch (const ProtocolError& error) {
       broken(broke_protocol(command_.place, error), limit);
     }
     const auto now = Clock::now();
-    if (cancel != nullptr && cancel->load() && !cancel_sent) {
-      cancel_sent = child_->send(cancel_frame());
-      deadline = std::min(deadline, now + kAfterCancel);
+    if (cancel != nullptr && cancel->load() && !cancelled_at) {
+      child_->send(cancel_frame());
+      cancelled_at = now;
     }
-    const auto until = cancel == nullptr ? deadline : std::min(deadline, now + kCancelCheck);
+    if (cancelled_at && now >= *cancelled_at + kAfterCancel) {
+      // It did not end its exchange in time: it is killed, and the answer
+      // that may yet come is remembered as for any cut exchange.
+      child_.reset();
+      parser_ = FrameParser();
+      notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
+      return std::nullopt;
+    }
+    const auto until = cancel == nullptr ? deadline
+                       : cancelled_at    ? std::min(deadline, *cancelled_at + kAfterCancel)
+                                         : std::min(deadline, now + kCancelCheck);
     std::string heard;
-    switch (child_->wait(until, heard)) {
+    switch (child_->wait(until, heard, parser_.room())) {
       case ChildProcess::Heard::kOutput:
         parser_.feed(heard);
         break;
@@ -160,17 +181,20 @@ Frame WineBridge::next_frame(Clock::time_point deadline, const std::atomic<bool>
 
 link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds limit,
                                           const std::atomic<bool>* cancel) {
-  // A bridge that ended since the last exchange is replaced, unseen.
+  // A bridge that ended since the last exchange is replaced, unseen; so is
+  // one that said something unasked, which could be taken for an answer.
   if (child_) {
     std::string heard;
-    if (child_->wait(Clock::now(), heard) == ChildProcess::Heard::kEnded) {
+    if (child_->wait(Clock::now(), heard, 1) != ChildProcess::Heard::kTimedOut ||
+        parser_.holds_bytes()) {
       child_.reset();
-    } else {
-      parser_.feed(heard);
+      parser_ = FrameParser();
     }
   }
-  if (!child_) {
-    start();
+  if (!child_ && !start(cancel)) {
+    link::ExchangeResult interrupted;
+    interrupted.outcome = link::Outcome::kInterrupted;
+    return interrupted;
   }
   Request request{std::string(text), std::clamp(limit, milliseconds(0), kLongestLimit), 0};
   if (const std::optional<std::string> note = notes_.take_note(note_name_)) {
@@ -182,12 +206,24 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
                " ended before it took the command, so the command was not sent; try again",
            milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
   }
-  const Frame answer = next_frame(deadline, cancel, request.limit);
+  const std::optional<Frame> answer = next_frame(deadline, cancel, request.limit);
+  if (!answer) {
+    link::ExchangeResult interrupted;
+    interrupted.outcome = link::Outcome::kInterrupted;
+    return interrupted;
+  }
+  link::ExchangeResult result;
   try {
-    return read_answer(answer);
+    result = read_answer(*answer);
   } catch (const ProtocolError& error) {
     broken(broke_protocol(command_.place, error), request.limit);
   }
+  // A frame after the answer is a breach: this bridge serves no more.
+  if (parser_.holds_bytes()) {
+    child_.reset();
+    parser_ = FrameParser();
+  }
+  return result;
 }
 
 }  // namespace quorlin::bridge

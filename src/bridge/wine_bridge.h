@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,9 +63,13 @@ class WineBridge final : public link::Route {
   pid_t bridge_pid() const { return child_ ? child_->pid() : -1; }
 
  private:
-  void start();
-  Frame next_frame(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel,
-                   std::chrono::milliseconds limit);
+  // Starts a bridge and waits for its hello; false, with none left
+  // running, when `cancel` is set meanwhile.
+  bool start(const std::atomic<bool>* cancel);
+  // The next frame; nothing when `cancel` was set and the bridge did not
+  // end its exchange soon after, and so was killed.
+  std::optional<Frame> next_frame(std::chrono::steady_clock::time_point deadline,
+                                  const std::atomic<bool>* cancel, std::chrono::milliseconds limit);
   [[noreturn]] void broken(const std::string& why, std::chrono::milliseconds limit);
 
   BridgeCommand command_;

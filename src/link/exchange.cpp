@@ -97,6 +97,7 @@ void read_verdict(kernel::View view, ExchangeResult& outcome) {
   }
 }
 
+// Our turn, or a null handle when `cancel` was set while waiting for it.
 kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, const GameNames& names,
                              milliseconds limit, const std::atomic<bool>* cancel) {
   const auto deadline = std::chrono::steady_clock::now() + turn_limit(limit);
@@ -109,8 +110,11 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
     if (turn) {
       return turn;
     }
+    if (cancel != nullptr && cancel->load()) {
+      return kernel::Handle{};
+    }
     // Without a flag to look at, the one take above waited the whole limit.
-    if (cancel == nullptr || cancel->load() || left <= milliseconds(0)) {
+    if (cancel == nullptr || left <= milliseconds(0)) {
       throw TurnTaken(
           "another Quorlin program is still waiting for the game; try again when it has "
           "finished");
@@ -206,6 +210,11 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   const ScopedHandle mapping(
       kernel, kernel.create_mapping(std::string(names.block), kBlockSize, &game_was_there));
   const ScopedHandle turn(kernel, take_our_turn(kernel, mapping.get(), names, limit, cancel));
+  if (!turn.get()) {
+    ExchangeResult interrupted;
+    interrupted.outcome = Outcome::kInterrupted;
+    return interrupted;
+  }
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
   // Where an event cannot be opened, the exchange stops here (create_event
   // throws), before anything is written: a request sent without a way to

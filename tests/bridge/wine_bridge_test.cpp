@@ -140,6 +140,8 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
        "Wine could not start the bridge to the test's bridge (it exited with code 0)"},
       {{"/bin/sh", "-c", "echo 'wine: cannot find L\"C:\\\\x.exe\"' >&2; exit 53"},
        "(it exited with code 53); it said: wine: cannot find"},
+      {{"/bin/sh", "-c", "printf 'bad\\033[2J\\000end\\n' >&2; exit 5"},
+       "(it exited with code 5); it said: bad\\x1B[2J\\x00end;"},
       {{"/bin/sh", "-c", "echo hello there; cat"}, "is not a bridge of this version of Quorlin"},
       {{"/bin/sh", "-c", "echo 'quorlin-bridge 1 0'; read line; echo 'answered x 0'; cat"},
        "broke its protocol"},
@@ -159,6 +161,80 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
     // Only a command that was sent may still be answered.
     EXPECT_EQ(notes.take_note(cut_note_name("the test's bridge")).has_value(), sent);
   }
+}
+
+// Reads one request frame in a fake bridge, answering nothing.
+constexpr const char* kReadRequest = "read h; dd bs=1 count=${h##* } of=/dev/null 2>/dev/null; ";
+
+// A frame too many, with its answer or between two exchanges: the bridge
+// that sent it serves no more, and the next command gets its own answer.
+TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
+  for (const char* between : {"", "sleep 0.1; "}) {
+    SCOPED_TRACE(between);
+    WineBridge bridge(native_bridge({"/bin/sh", "-c",
+                                     std::string("printf 'quorlin-bridge 1 0\\n'; ") +
+                                         kReadRequest + "printf 'answered 0 3\\none'; " + between +
+                                         "printf 'answered 0 5\\nSTALE'; " + kReadRequest +
+                                         "printf 'answered 0 3\\ntwo'; cat >/dev/null"}));
+    EXPECT_EQ(bridge.exchange("outs \"one\"", milliseconds(200), nullptr).reply, "one");
+    const pid_t first = bridge.bridge_pid();
+    std::this_thread::sleep_for(milliseconds(300));
+    const link::ExchangeResult next = bridge.exchange("outs \"two\"", milliseconds(200), nullptr);
+    EXPECT_EQ(next.reply, "one") << "a new bridge answers as a new one does";
+    EXPECT_NE(bridge.bridge_pid(), first) << "the bridge that broke the protocol still serves";
+  }
+}
+
+TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
+  WineBridge bridge(native_bridge(
+      {"/bin/sh", "-c",
+       std::string("printf 'quorlin-bridge 1 0\\n'; ") + kReadRequest + "exec 1>&-; sleep 30"}));
+  const auto began = std::chrono::steady_clock::now();
+  try {
+    bridge.exchange("outv 1", link::kWaitLimit, nullptr);
+    ADD_FAILURE() << "nothing was thrown";
+  } catch (const BridgeError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("ended during the exchange (it closed its output)"));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - began, milliseconds(3000));
+  EXPECT_EQ(bridge.bridge_pid(), -1) << "it was left running";
+}
+
+// Ctrl+C while Wine starts the bridge, and a bridge that ignores the cancel
+// it is sent: each ends the exchange as interrupted at once.
+TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
+  const std::vector<std::string> bridges[] = {
+      {"/bin/sh", "-c", "sleep 30"},
+      {"/bin/sh", "-c", "printf 'quorlin-bridge 1 0\\n'; cat >/dev/null"},
+  };
+  kernel::Kernel& notes = kernel::system_kernel();
+  for (const std::vector<std::string>& argv : bridges) {
+    SCOPED_TRACE(argv.back());
+    notes.take_note(cut_note_name("the test's bridge"));
+    WineBridge bridge(native_bridge(argv));
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+      std::this_thread::sleep_for(milliseconds(300));
+      cancel.store(true);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    const link::ExchangeResult result = bridge.exchange("outv 1", link::kWaitLimit, &cancel);
+    const auto took = std::chrono::steady_clock::now() - began;
+    canceller.join();
+    EXPECT_TRUE(result.interrupted());
+    EXPECT_LT(took, milliseconds(1500)) << "the interrupt waited on the bridge";
+    EXPECT_EQ(bridge.bridge_pid(), -1) << "it was left running";
+    const bool sent = argv.back().find("cat") != std::string::npos;
+    EXPECT_EQ(notes.take_note(cut_note_name("the test's bridge")).has_value(), sent)
+        << "only a command that was sent may still be answered";
+  }
+}
+
+TEST(Bridge, InputThatEndsInsideAFrameIsAFailedRequest) {
+  const testing::Ran ran = testing::run_program({QUORLIN_BRIDGE_PATH}, "exchange 5000 0 10\nout");
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_THAT(ran.out, HasSubstr("failure request "));
+  EXPECT_THAT(ran.out, HasSubstr("the input ended inside a frame"));
 }
 
 TEST(WineBridgeCommand, TellsWhatIsWrongWithThePrefix) {

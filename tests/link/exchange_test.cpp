@@ -224,6 +224,19 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
   EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == Outcome::kNoAnswer);
 }
 
+TEST(Exchange, AnInterruptWhileWaitingForTheTurnEndsItAsInterrupted) {
+  RecordingKernel kernel;
+  const kernel::Handle block = kernel.create_mapping("Creatures Village_mem", kBlockSize);
+  const kernel::Handle other =
+      kernel.take_turn(block, turn_name(kGameNames), std::chrono::milliseconds(0));
+  const std::atomic<bool> cancel{true};
+  EXPECT_EQ(exchange(kernel, kGameNames, "outv 1", kWaitLimit, &cancel).outcome,
+            Outcome::kInterrupted);
+  EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("map_view"))));
+  kernel.close(other);
+  kernel.close(block);
+}
+
 TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
   RecordingKernel kernel;
   EXPECT_FALSE(exchange(kernel, kGameNames, "outv 701").answered());
