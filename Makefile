@@ -48,7 +48,7 @@ bench: build windows
 RUNS ?= 10000000
 fuzz: deps
 	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS) --target codec_fuzz caos_fuzz cos_fuzz
+	cmake --build --preset asan -j $(JOBS) --target codec_fuzz caos_fuzz cos_fuzz frames_fuzz
 	scripts/fuzz $(RUNS)
 
 # The players' download: the three programs and a short README.

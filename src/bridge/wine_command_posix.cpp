@@ -1,6 +1,8 @@
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,9 +45,30 @@ fs::path find_wine() {
       "reached; install it (sudo apt install wine), or leave out --wine");
 }
 
+// "~" and "~/..." are the home, "~pat/..." pat's, in any spelling of the
+// option: a shell leaves the tilde of --wine=~/wp and of '~/wp' alone.
+fs::path expanded(const std::string& given) {
+  if (given.empty() || given[0] != '~') {
+    return given;
+  }
+  const std::size_t slash = std::min(given.find('/'), given.size());
+  const std::string user = given.substr(1, slash - 1);
+  const char* home = nullptr;
+  if (user.empty()) {
+    home = std::getenv("HOME");
+  } else if (const passwd* entry = ::getpwnam(user.c_str())) {
+    home = entry->pw_dir;
+  }
+  if (home == nullptr || *home == '\0') {
+    throw BridgeError("the Wine prefix \"" + given + "\" starts with " + given.substr(0, slash) +
+                      ", whose home is not known; give the prefix's full path");
+  }
+  return fs::path(home + given.substr(slash));
+}
+
 fs::path chosen_prefix(const std::string& given) {
   if (!given.empty()) {
-    return given;
+    return expanded(given);
   }
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
     return prefix;
@@ -62,6 +85,11 @@ fs::path chosen_prefix(const std::string& given) {
 fs::path checked_prefix(const fs::path& prefix) {
   std::error_code error;
   const fs::path full = fs::absolute(prefix, error).lexically_normal();
+  if (fs::exists(full, error) && !fs::is_directory(full, error)) {
+    throw BridgeError("the Wine prefix \"" + prefix.string() +
+                      "\" is a file, not a folder; give the prefix in which the game runs, as "
+                      "in --wine ~/.wine");
+  }
   if (!fs::is_directory(full, error)) {
     throw BridgeError("the Wine prefix \"" + prefix.string() +
                       "\" does not exist; give the prefix in which the game runs, as in "

@@ -82,7 +82,13 @@ std::string game_text_of(std::u32string_view characters) {
 
 std::string game_text_of_input(std::string_view bytes) {
   std::u32string characters;
-  return decode_utf8(bytes, characters) ? game_text_of(characters) : std::string(bytes);
+  if (!decode_utf8(bytes, characters)) {
+    return std::string(bytes);
+  }
+  // Editors on Windows begin UTF-8 files with a byte order mark: it marks
+  // the encoding, and is no character of the command.
+  const bool marked = !characters.empty() && characters.front() == U'\uFEFF';
+  return game_text_of(std::u32string_view(characters).substr(marked ? 1 : 0));
 }
 
 std::string utf8_of_game_text(std::string_view game_text) {

@@ -27,7 +27,8 @@ std::string encode_utf8(std::u32string_view characters);
 std::string game_text_of(std::u32string_view characters);
 
 // Text read from a file or standard input: UTF-8 when it is valid UTF-8,
-// else the game's bytes as they are. Throws NotEightBit.
+// a byte order mark at its start left out, else the game's bytes as they
+// are. Throws NotEightBit.
 std::string game_text_of_input(std::string_view bytes);
 
 // The game's text as UTF-8, for a terminal, a pipe or a file.

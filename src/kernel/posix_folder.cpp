@@ -67,11 +67,14 @@ namespace {
 std::string find_object_directory() {
   const std::string uid = std::to_string(geteuid());
   struct stat info = {};
+  const std::string folder = std::string(kSharedMemory) + "/quorlin-" + uid;
+  // A folder made here before /run/user/<uid> appeared (a stand-in started
+  // at boot, say) holds every later program to it.
+  const bool made_before = lstat(folder.c_str(), &info) == 0;
   const std::string runtime = "/run/user/" + uid;
-  if (lstat(runtime.c_str(), &info) == 0 && private_folder_of_ours(info)) {
+  if (!made_before && lstat(runtime.c_str(), &info) == 0 && private_folder_of_ours(info)) {
     return runtime;
   }
-  const std::string folder = std::string(kSharedMemory) + "/quorlin-" + uid;
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     throw KernelError("could not make the folder " + folder +
                       " for Quorlin's objects: " + system_reason(errno));

@@ -2,10 +2,12 @@
 
 // Where the current user's objects live: a folder that only the user can
 // reach, found from the user id alone so that every program finds the same.
-// /run/user/<uid> when it is there, is the user's and has mode 0700;
-// otherwise /dev/shm/quorlin-<uid>, made with mode 0700 when missing. A
-// folder there that is another user's, not a folder, or open to others is
-// refused with a KernelError that says whose it is and what to do.
+// /dev/shm/quorlin-<uid> when anything is there, since once made it stays
+// and so holds every later program to it; else /run/user/<uid> when it is
+// the user's and has mode 0700; else /dev/shm/quorlin-<uid>, made with mode
+// 0700. A /dev/shm/quorlin-<uid> that is another user's, not a folder, or
+// open to others is refused with a KernelError that says whose it is and
+// what to do.
 
 #include <string>
 

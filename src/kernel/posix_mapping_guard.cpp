@@ -35,7 +35,10 @@ Guarded* guarded_at(std::uintptr_t address) {
 
 void on_bus_error(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
-  Guarded* entry = guarded_at(reinterpret_cast<std::uintptr_t>(info->si_addr));
+  // Sent by a process (kill, sigqueue), not raised by a fault: it has no
+  // address, and no instruction to come back to.
+  const bool sent = info->si_code <= 0;
+  Guarded* entry = sent ? nullptr : guarded_at(reinterpret_cast<std::uintptr_t>(info->si_addr));
   if (entry != nullptr) {
     // mmap is a plain system call on Linux, safe here as in any handler
     // that maps a page over a fault.
@@ -53,8 +56,14 @@ void on_bus_error(int signal, siginfo_t* info, void* context) {
     g_previous.sa_sigaction(signal, info, context);
   } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
     g_previous.sa_handler(signal);
+  } else if (sent && g_previous.sa_handler == SIG_IGN) {
   } else {
+    // The default action: a fault's comes back with its instruction, a
+    // sent signal's from raising it again, delivered once this returns.
     sigaction(SIGBUS, &g_previous, nullptr);
+    if (sent) {
+      raise(SIGBUS);
+    }
   }
   errno = saved_errno;
 }

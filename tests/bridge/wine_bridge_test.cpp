@@ -245,6 +245,20 @@ TEST(WineBridgeCommand, TellsWhatIsWrongWithThePrefix) {
                   HasSubstr("/missing\" does not exist; give the prefix")));
   EXPECT_THAT([&] { wine_bridge_command(folder); },
               ::testing::ThrowsMessage<BridgeError>(HasSubstr("is not a Wine prefix")));
+  std::ofstream(folder + "/file") << "x";
+  EXPECT_THAT([&] { wine_bridge_command(folder + "/file"); },
+              ::testing::ThrowsMessage<BridgeError>(HasSubstr("is a file, not a folder")));
+  // A tilde the shell left alone, as in --wine=~/wp, is the home still.
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", folder.c_str(), 1);
+  EXPECT_THAT([&] { wine_bridge_command("~/missing"); },
+              ::testing::ThrowsMessage<BridgeError>(
+                  HasSubstr("\"" + folder + "/missing\" does not exist; give the prefix")));
+  EXPECT_THAT([&] { wine_bridge_command("~"); },
+              ::testing::ThrowsMessage<BridgeError>(HasSubstr(folder + "\" is not a Wine prefix")));
+  EXPECT_THAT([&] { wine_bridge_command("~nobody-such-user/wp"); },
+              ::testing::ThrowsMessage<BridgeError>(HasSubstr("whose home is not known")));
+  ::setenv("HOME", home.c_str(), 1);
   std::ofstream(folder + "/system.reg") << "WINE REGISTRY Version 2\n";
   // Here the bridge program is not beside the test, wherever Wine is.
   try {

@@ -42,6 +42,10 @@ TEST(GameText, InputIsUtf8WhenValidElseTheBytesAsTheyAre) {
   EXPECT_EQ(game_text_of_input("caf\xC3\xA9"), "caf\xE9");
   EXPECT_EQ(game_text_of_input("caf\xE9"), "caf\xE9");
   EXPECT_EQ(game_text_of_input("\xC2\x80"), "\x80");
+  EXPECT_EQ(game_text_of_input("\xEF\xBB\xBFouts \"caf\xC3\xA9\""), "outs \"caf\xE9\"")
+      << "a byte order mark begins many UTF-8 files";
+  EXPECT_THROW(game_text_of_input("outs \"\xEF\xBB\xBF\""), NotEightBit)
+      << "only at the start is it a mark";
   EXPECT_EQ(utf8_of_game_text("caf\xE9\xFF"), "caf\xC3\xA9\xC3\xBF");
 }
 

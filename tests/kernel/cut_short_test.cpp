@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -144,6 +145,20 @@ TEST(CutShort, AFaultElsewhereEndsTheProcessAsWithoutTheGuard) {
   EXPECT_NE(without, 0);
   EXPECT_EQ(guarded.join(), without);
   // Its holder died, so the block's file is left for nobody to open again.
+  unlink(object_path(object_file_name(ObjectKind::kMapping, name, geteuid())).c_str());
+}
+
+// A SIGBUS sent by another process is no fault of a mapping's: it ends the
+// process as it would without the guard, and is never swallowed.
+TEST(CutShort, ASigbusSentFromOutsideEndsTheProcess) {
+  const std::string name = testing::unique_name("sent sigbus");
+  Child guarded([&] {
+    const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
+    const ScopedView view(k(), k().map_view(mapping.get()));
+    kill(getpid(), SIGBUS);
+    return 0;
+  });
+  EXPECT_EQ(guarded.join(), 128 + SIGBUS);
   unlink(object_path(object_file_name(ObjectKind::kMapping, name, geteuid())).c_str());
 }
 

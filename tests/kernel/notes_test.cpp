@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -55,6 +56,8 @@ struct StrangerCase {
   std::function<void(const std::string& place, const std::string& target)> make;
   bool removed;
 };
+
+void PrintTo(const StrangerCase& c, std::ostream* out) { *out << c.name; }
 
 class NotAnote : public ::testing::TestWithParam<StrangerCase> {};
 

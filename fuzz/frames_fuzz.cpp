@@ -1,0 +1,74 @@
+// The bridge's frames over any bytes, in both directions: the bridge's
+// reader of requests and the client's reader of answers, fed in pieces of
+// any size. Each must take a frame or refuse it with its own errors, never
+// crash or hold more than one frame's bound; a request read must read the
+// same again once written.
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "bridge/frames.h"
+
+namespace {
+
+using namespace quorlin;
+
+void check(bool holds) {
+  if (!holds) {
+    std::abort();
+  }
+}
+
+void take(const bridge::Frame& frame) {
+  try {
+    if (!bridge::is_cancel(frame)) {
+      const bridge::Request request = bridge::read_request(frame);
+      bridge::FrameParser again;
+      again.feed(bridge::request_frame(request));
+      const std::optional<bridge::Frame> written = again.next();
+      check(written.has_value() && !again.holds_bytes());
+      const bridge::Request read = bridge::read_request(*written);
+      check(read.text == request.text && read.limit == request.limit &&
+            read.late_until == request.late_until);
+    }
+  } catch (const bridge::ProtocolError&) {
+  }
+  try {
+    bridge::read_hello(frame);
+  } catch (const bridge::ProtocolError&) {
+  }
+  try {
+    const link::ExchangeResult result = bridge::read_answer(frame);
+    check(result.late_notice.size() + result.reply.size() == frame.payload.size());
+  } catch (const std::runtime_error&) {
+    // A protocol error, or the failure that a failure frame carries.
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  // The first byte says how the rest is cut into the pieces that arrive.
+  const std::size_t piece = data[0] % 16 + 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  bridge::FrameParser parser;
+  try {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const std::size_t room = parser.room();
+      const std::string_view next = bytes.substr(at, piece);
+      check(room > 0);
+      parser.feed(next.substr(0, room));
+      while (const std::optional<bridge::Frame> frame = parser.next()) {
+        take(*frame);
+      }
+    }
+  } catch (const bridge::ProtocolError&) {
+  }
+  return 0;
+}
