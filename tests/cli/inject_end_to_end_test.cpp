@@ -417,6 +417,24 @@ TEST(InjectAlone, AnInterruptedWaitReleasesEverythingAndExitsWithTheSignalsCode)
   }
 }
 
+// While another program keeps the turn, Ctrl+C ends the wait for it.
+TEST(InjectAndStandIn, AnInterruptWhileWaitingForTheTurnExitsAsInterrupted) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  kernel::Kernel& k = kernel::system_kernel();
+  const kernel::ScopedHandle block(k, k.create_mapping(link::kGameNames.block, link::kBlockSize));
+  const kernel::ScopedHandle turn(
+      k, k.take_turn(block.get(), link::turn_name(link::kGameNames), milliseconds(1000)));
+  ASSERT_TRUE(turn.get());
+  testing::Background program({kInject, "setv va00 5"});
+  std::this_thread::sleep_for(milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(program.stop(SIGINT), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1000));
+  EXPECT_THAT(program.err(), HasSubstr("interrupted"));
+  EXPECT_THAT(program.err(), ::testing::Not(HasSubstr("another Quorlin program")));
+}
+
 TEST(InjectAlone, AZeroByteInsideACommandIsRefusedWithItsPlaceAndNothingIsSent) {
   const std::string file = testing::temporary_path("zero");
   {
