@@ -65,8 +65,6 @@ std::string event_problem(const EventState* state, std::size_t size, const std::
 // The game's mutex is a file of its own, locked on this byte for the whole
 // exchange, past the bytes that keep the file's holders; the lock vanishes
 // with its holder.
-constexpr off_t kTurnLockByte = 3;
-constexpr std::size_t kTurnFileSize = 8;
 
 struct flock turn_lock(short type) {
   struct flock lock = {};

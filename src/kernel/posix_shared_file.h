@@ -21,6 +21,9 @@ inline constexpr off_t kHolderLockByte = 0;
 inline constexpr off_t kSetUpLockByte = 1;
 inline constexpr off_t kGuardLockByte = 2;
 inline constexpr std::chrono::milliseconds kGuardLimit{2000};
+// Our programs' turn: a lock on this byte of an object of this size.
+inline constexpr off_t kTurnLockByte = 3;
+inline constexpr std::size_t kTurnFileSize = 8;
 
 struct SharedFile {
   int fd = -1;

@@ -2,6 +2,10 @@
 //   --waiter EVENT auto|manual READY LIMIT_MS
 // It opens both events, sets READY once its wait on EVENT has begun, and
 // exits 0 when released, 1 when its limit ran out, 2 when the wait failed.
+// With --rounds, a waiter released ROUNDS times over:
+//   --rounds EVENT ACK ROUNDS LIMIT_MS
+// It waits on the auto-reset EVENT and sets ACK at each release; it exits
+// 0 after the last, 1 when a wait's limit ran out, 2 when a wait failed.
 
 #include <gtest/gtest.h>
 
@@ -34,11 +38,33 @@ int run_waiter(const std::string& event_name, const std::string& mode, const std
   }
 }
 
+int run_rounds(const std::string& event_name, const std::string& ack, const std::string& rounds,
+               const std::string& limit) {
+  auto& k = quorlin::kernel::system_kernel();
+  const ScopedHandle event(k, k.create_event(event_name, EventMode::kAutoReset));
+  const ScopedHandle acks(k, k.create_event(ack, EventMode::kAutoReset));
+  for (long round = 0; round < std::stol(rounds); ++round) {
+    switch (k.wait(event.get(), std::chrono::milliseconds(std::stol(limit)))) {
+      case WaitOutcome::kSignalled:
+        k.set_event(acks.get());
+        break;
+      case WaitOutcome::kTimedOut:
+        return 1;
+      default:
+        return 2;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--waiter") {
     return run_waiter(argv[2], argv[3], argv[4], argv[5]);
+  }
+  if (argc == 6 && std::string(argv[1]) == "--rounds") {
+    return run_rounds(argv[2], argv[3], argv[4], argv[5]);
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

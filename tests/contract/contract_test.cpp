@@ -406,6 +406,43 @@ TEST_P(KernelContract, AWaiterKilledInItsWaitTakesNoReleaseWithIt) {
   live.release_the_rest(event.get());
 }
 
+// A set releases one waiter or leaves the event signalled, never both. The
+// waiter is in another process, looks at its slot before it sleeps, and is
+// set again the moment it has said it was released, while it arms anew;
+// after each release nothing may be left set.
+TEST_P(KernelContract, ASetReleasesAWaiterInAnotherProcessOrSignalsNeverBoth) {
+  SKIP_WITHOUT_BLOCKING_WAITS();
+  constexpr int kRounds = 10'000;
+  const std::string name = unique_name("set once");
+  const std::string ack_name = unique_name("released");
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
+  const ScopedHandle ack(k(), k().create_event(ack_name, EventMode::kAutoReset));
+  HelperProcess waiter({"--rounds", name, ack_name, std::to_string(kRounds), "10000"});
+  int left_set = 0;
+  int first_left_set = -1;
+  int round = 0;
+  for (; round < kRounds; ++round) {
+    // Now and then a little later, so that the set meets the waiter at
+    // every step of its arming.
+    const auto until = Clock::now() + std::chrono::microseconds(round % 7 == 0 ? round % 40 : 0);
+    while (Clock::now() < until) {
+    }
+    k().set_event(event.get());
+    if (k().wait(ack.get(), kReleaseLimit) != WaitOutcome::kSignalled) {
+      break;
+    }
+    if (signalled_now(k(), event.get())) {
+      first_left_set = first_left_set < 0 ? round : first_left_set;
+      ++left_set;
+    }
+  }
+  EXPECT_EQ(round, kRounds) << "the waiter was not released in round " << round;
+  EXPECT_EQ(left_set, 0) << "sets that released the waiter and left the event set too; the first "
+                            "in round "
+                         << first_left_set;
+  EXPECT_EQ(waiter.join(), 0);
+}
+
 // Operations racing each other, back to back, many rounds over.
 
 struct RaceCase {
