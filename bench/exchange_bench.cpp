@@ -1,6 +1,8 @@
 // One exchange through the link against quorlin-standin answering at once,
-// per-call open, map and close included, against the floor: a bare
-// ping-pong of two named events between two processes, with no mapping.
+// per-call open, map and close included, against its floor: the same
+// exchange by a client written from docs/posix-objects.md alone. A bare
+// ping-pong of two named events between two processes, with no mapping, is
+// shown for reference: no exchange opened per call can come near it.
 // Usage: exchange_bench STANDIN_PATH [COUNT]
 
 #include <sched.h>
@@ -18,11 +20,11 @@
 #include <vector>
 
 #include "figure.h"
-#include "game_exchanges.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "latency.h"
 #include "link/exchange.h"
+#include "page_client.h"
 
 extern char** environ;
 
@@ -62,11 +64,38 @@ void stop(pid_t pid, int signal) {
   waitpid(pid, nullptr, 0);
 }
 
-Latency exchanges(const std::string& standin, int count) {
+// Ours and the page's client one after the other, turn about, against one
+// stand-in, so that both meet the same machine at the same moments.
+struct Both {
+  Latency ours;
+  Latency page;
+};
+
+Both exchanges(const std::string& standin, int count) {
   const pid_t game = start_standin(standin);
-  const Latency latency = quorlin::bench::time_game_exchanges(kWarmUp, count);
+  auto& kernel = quorlin::kernel::system_kernel();
+  std::vector<std::chrono::nanoseconds> ours;
+  std::vector<std::chrono::nanoseconds> page;
+  int unanswered = 0;
+  for (int i = 0; i < kWarmUp + count; ++i) {
+    auto start = Clock::now();
+    unanswered +=
+        quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1").answered() ? 0 : 1;
+    const auto took_ours = Clock::now() - start;
+    bool answered = false;
+    start = Clock::now();
+    quorlin::bench::page_exchange("outv 1", answered);
+    const auto took_page = Clock::now() - start;
+    unanswered += answered ? 0 : 1;
+    if (i >= kWarmUp) {
+      ours.push_back(took_ours);
+      page.push_back(took_page);
+    }
+  }
+  std::fprintf(stderr, "bench: %d of %d exchanges answered\n", 2 * (kWarmUp + count) - unanswered,
+               2 * (kWarmUp + count));
   stop(game, SIGTERM);
-  return latency;
+  return Both{quorlin::bench::latency_of(ours), quorlin::bench::latency_of(page)};
 }
 
 Latency ping_pong(int count) {
@@ -127,13 +156,15 @@ int main(int argc, char** argv) {
   const int count = argc > 2 ? std::atoi(argv[2]) : 10'000;
   for (const bool pinned : {false, true}) {
     pin(pinned);
-    const Latency ours = exchanges(argv[1], count);
-    const Latency floor = ping_pong(count);
+    const Both both = exchanges(argv[1], count);
+    const Latency reference = ping_pong(count);
     const std::string how = pinned ? "one core" : "unpinned";
-    quorlin::bench::report_figure("exchange, " + how + ", median (vs event ping-pong)", ours.median,
-                                  floor.median, "us", 1.5);
-    quorlin::bench::report_figure("exchange, " + how + ", p99 (vs event ping-pong)", ours.p99,
-                                  floor.p99, "us", 1.5);
+    quorlin::bench::report_figure("exchange, " + how + ", median (vs the object page's client)",
+                                  both.ours.median, both.page.median, "us", 1.1);
+    quorlin::bench::report_figure("exchange, " + how + ", p99 (vs the object page's client)",
+                                  both.ours.p99, both.page.p99, "us", 1.1);
+    quorlin::bench::report_figure("exchange, " + how + ", median (vs event ping-pong)",
+                                  both.ours.median, reference.median, "us", 0);
   }
   return 0;
 }

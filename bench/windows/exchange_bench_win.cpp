@@ -1,6 +1,8 @@
 // Under Wine (or Windows): one exchange through the link against
-// quorlin-standin.exe answering at once, against a bare ping-pong of two
-// named events between two Windows processes.
+// quorlin-standin.exe answering at once, against its floor, the same
+// exchange made with the fewest kernel32 calls, turn about; a bare
+// ping-pong of two named events between two Windows processes is shown for
+// reference.
 // Usage: exchange_bench_win [COUNT]   (with quorlin-standin.exe serving)
 //        exchange_bench_win --exchanges COUNT   (the exchange alone, for bridge_bench)
 //        exchange_bench_win --peer PING PONG   (the ping-pong's other side)
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,55 @@ quorlin::bench::Latency ping_pong(int count) {
   return quorlin::bench::latency_of(samples);
 }
 
+// The least one exchange, opened and closed per call, takes from kernel32.
+std::chrono::nanoseconds bare_exchange() {
+  const auto start = Clock::now();
+  HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    quorlin::link::kBlockSize, "Creatures Village_mem");
+  char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  HANDLE turn = CreateMutexA(nullptr, FALSE, "Creatures Village_mutex");
+  WaitForSingleObject(turn, 16'000);
+  HANDLE request = CreateEventA(nullptr, FALSE, FALSE, "Creatures Village_request");
+  HANDLE result = CreateEventA(nullptr, FALSE, FALSE, "Creatures Village_result");
+  std::memcpy(view + 24, "outv 1", 7);
+  ResetEvent(result);
+  PulseEvent(request);
+  const bool answered = WaitForSingleObject(result, 5000) == WAIT_OBJECT_0;
+  const std::string reply(view + 24);
+  CloseHandle(result);
+  CloseHandle(request);
+  ReleaseMutex(turn);
+  CloseHandle(turn);
+  UnmapViewOfFile(view);
+  CloseHandle(block);
+  if (!answered || reply != "1") {
+    std::fprintf(stderr, "exchange_bench_win: the bare client was not answered\n");
+  }
+  return Clock::now() - start;
+}
+
+struct Both {
+  quorlin::bench::Latency ours;
+  quorlin::bench::Latency bare;
+};
+
+Both exchanges(int count) {
+  auto& kernel = quorlin::kernel::system_kernel();
+  std::vector<std::chrono::nanoseconds> ours;
+  std::vector<std::chrono::nanoseconds> bare;
+  for (int i = 0; i < kWarmUp + count; ++i) {
+    const auto start = Clock::now();
+    quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1");
+    const auto took = Clock::now() - start;
+    const auto took_bare = bare_exchange();
+    if (i >= kWarmUp) {
+      ours.push_back(took);
+      bare.push_back(took_bare);
+    }
+  }
+  return Both{quorlin::bench::latency_of(ours), quorlin::bench::latency_of(bare)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,11 +132,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10'000;
-  const auto ours = quorlin::bench::time_game_exchanges(kWarmUp, count);
-  const auto floor = ping_pong(count);
-  quorlin::bench::report_figure("Wine: exchange, median (vs event ping-pong)", ours.median,
-                                floor.median, "us", 1.5);
-  quorlin::bench::report_figure("Wine: exchange, p99 (vs event ping-pong)", ours.p99, floor.p99,
-                                "us", 1.5);
+  const Both both = exchanges(count);
+  const auto reference = ping_pong(count);
+  quorlin::bench::report_figure("Wine: exchange, median (vs a bare kernel32 client)",
+                                both.ours.median, both.bare.median, "us", 1.5);
+  quorlin::bench::report_figure("Wine: exchange, p99 (vs a bare kernel32 client)", both.ours.p99,
+                                both.bare.p99, "us", 1.5);
+  quorlin::bench::report_figure("Wine: exchange, median (vs event ping-pong)", both.ours.median,
+                                reference.median, "us", 0);
   return 0;
 }
