@@ -44,7 +44,17 @@ int run_rounds(const std::string& event_name, const std::string& ack, const std:
   const ScopedHandle event(k, k.create_event(event_name, EventMode::kAutoReset));
   const ScopedHandle acks(k, k.create_event(ack, EventMode::kAutoReset));
   for (long round = 0; round < std::stol(rounds); ++round) {
-    switch (k.wait(event.get(), std::chrono::milliseconds(std::stol(limit)))) {
+    // Every other round through a handle of its own, closed at once, so
+    // that the waiter's place is gone by the time its setter looks at it.
+    const std::chrono::milliseconds most(std::stol(limit));
+    WaitOutcome outcome = WaitOutcome::kFailed;
+    if (round % 2 == 1) {
+      const ScopedHandle once(k, k.create_event(event_name, EventMode::kAutoReset));
+      outcome = k.wait(once.get(), most);
+    } else {
+      outcome = k.wait(event.get(), most);
+    }
+    switch (outcome) {
       case WaitOutcome::kSignalled:
         k.set_event(acks.get());
         break;
