@@ -12,6 +12,10 @@ add_test(NAME quorlin_inject_end_to_end_win
                  $<TARGET_FILE_DIR:quorlin-inject>)
 set_tests_properties(quorlin_inject_end_to_end_win PROPERTIES RESOURCE_LOCK game_names)
 
+add_test(NAME quorlin_doc_examples_win
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/doc_examples.sh $<TARGET_FILE_DIR:quorlin-inject>)
+set_tests_properties(quorlin_doc_examples_win PROPERTIES RESOURCE_LOCK game_names)
+
 add_executable(window_driver windows/window_driver.cpp)
 target_link_options(window_driver PRIVATE -municode)
 add_test(NAME quorlin_window_win
