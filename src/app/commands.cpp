@@ -26,11 +26,17 @@ std::string with_late_line(std::string message, const link::ExchangeResult& resu
 }
 
 // The reply pane shows the reply whatever came; a notice says when the game
-// did not answer, and what became of an earlier command's late answer.
-void tell_outcome(const link::ExchangeResult& result) {
+// did not answer, and where the command went, and what became of an
+// earlier command's late answer.
+void tell_outcome(const link::ExchangeResult& result, const link::Route& route) {
   const toolkit::NotifyOptions options{kWindowTitle, toolkit::NoticeStyle::kInformation};
   if (!result.answered()) {
-    toolkit::notify_user(with_late_line(link::no_answer_text(result, link::kWaitLimit), result),
+    // A route that knows more has said where it looked.
+    std::string text = link::no_answer_text(result, link::kWaitLimit);
+    if (result.no_answer_reason.empty()) {
+      text += "\nThe command went to " + route.where() + ".";
+    }
+    toolkit::notify_user(with_late_line(text, result),
                          {options.title, toolkit::NoticeStyle::kWarning});
   } else if (result.outcome == link::Outcome::kGameError) {
     toolkit::notify_user(with_late_line(kGameReportedError, result),
@@ -57,12 +63,18 @@ std::string on_inject(toolkit::Sheet& gadget) {
       return result.reply;
     }
     toolkit::set_gadget_value(result.reply, window.result_pane());
-    tell_outcome(result);
+    tell_outcome(result, window.route());
     return result.reply;
   };
   return toolkit::do_with_busy_cursor(toolkit::sheet_frame(gadget), toolkit::Cursor::kBusy, body);
 }
 
-void on_about(toolkit::Sheet&) { toolkit::notify_user(kAboutText, {.title = kAboutTitle}); }
+std::string about_text(const link::Route& route) {
+  return std::string(kAboutText) + "\n\nCommands go to " + route.where() + ".";
+}
+
+void on_about(toolkit::Sheet& gadget) {
+  toolkit::notify_user(about_text(window_of(gadget).route()), {.title = kAboutTitle});
+}
 
 }  // namespace quorlin::app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/version.h"
+#include "link/route.h"
 #include "toolkit/sheet.h"
 
 namespace quorlin::app {
@@ -26,6 +27,9 @@ inline constexpr const char* kGameReportedError =
 // answer (as quorlin-inject does), or reported an error. An error passes on to the caller and
 // leaves both panes as they were.
 std::string on_inject(toolkit::Sheet& gadget);
+
+// The version notice's text, which also says where the window's commands go.
+std::string about_text(const link::Route& route);
 
 // Shows the version notice.
 void on_about(toolkit::Sheet& gadget);

@@ -1,5 +1,8 @@
 #include "route/automatic_route.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <utility>
 
 #include "link/object_place.h"
@@ -8,6 +11,25 @@
 namespace quorlin::route {
 
 using link::ExchangeResult;
+
+namespace {
+
+// A Wine prefix that the user has, where the game may be running: the one
+// that --wine alone reaches.
+std::string wine_prefix_hint(const std::string& home) {
+  const char* variable = std::getenv("WINEPREFIX");
+  const std::string prefix =
+      variable != nullptr && *variable != '\0' ? std::string(variable) : home + "/.wine";
+  struct stat info = {};
+  if (home.empty() || ::stat((prefix + "/system.reg").c_str(), &info) != 0) {
+    return {};
+  }
+  return "\nA Wine prefix is at " + prefix +
+         ": if the game runs there, start Quorlin with --wine (in the menu, \"Quorlin (game under "
+         "Wine)\").";
+}
+
+}  // namespace
 
 AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home)
     : direct_(std::move(names)), home_(std::move(home)) {}
@@ -38,7 +60,8 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
                               link::objects_place() +
                               ", and for an engine over TCP: " + why_no_engine +
                               ".\nFor openc2e or the Linux engine give --tcp (or --tcp=PORT); "
-                              "for a game under Wine, --wine [PREFIX].";
+                              "for a game under Wine, --wine [PREFIX]." +
+                              wine_prefix_hint(home_);
   }
   return result;
 }

@@ -136,8 +136,9 @@ TEST_F(Frame, AboutShowsTheVersionNoticeAndTouchesNoPane) {
   manager_.clear_log();
   toolkit::activate(dynamic_cast<toolkit::PushButton&>(frame.about_pane()));
   ASSERT_EQ(manager_.log().size(), 1u);
-  EXPECT_EQ(manager_.log()[0],
-            std::string("notify information [Creatures Adventures Quorlin] ") + kAboutText);
+  EXPECT_EQ(manager_.log()[0], std::string("notify information [Creatures Adventures Quorlin] ") +
+                                   kAboutText + "\n\nCommands go to " + frame.route().where() +
+                                   ".");
   EXPECT_EQ(std::string(kAboutText).rfind("Version 1.1\n", 0), 0u);
   EXPECT_EQ(std::count(kAboutText, kAboutText + std::string(kAboutText).size(), '\n'), 3);
   EXPECT_EQ(toolkit::gadget_value(frame.result_pane()), "kept");

@@ -194,7 +194,9 @@ TEST_F(Window, AboutShowsTheVersionNoticeAndChangesNoPane) {
   about_->click();
   ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
   EXPECT_EQ(catcher.notice()->title, "Creatures Adventures Quorlin");
-  EXPECT_EQ(catcher.notice()->text, kAboutText);
+  EXPECT_TRUE(catcher.notice()->text.startsWith(QString::fromUtf8(kAboutText)));
+  EXPECT_TRUE(catcher.notice()->text.contains("Commands go to "))
+      << "About names where the commands go";
   EXPECT_TRUE(catcher.notice()->text.startsWith("Version 1.1\n"));
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Information);
   EXPECT_EQ(input_->toPlainText(), "typed");
@@ -272,7 +274,11 @@ TEST_F(Window, WithoutAnAnswerTheCommandStaysShownAndANoticeSaysWhy) {
   inject("outv 1");
   ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
-  EXPECT_EQ(catcher.notice()->text, "no answer from the game within 5 seconds; is it running?");
+  EXPECT_EQ(catcher.notice()->text,
+            QString::fromStdString("no answer from the game within 5 seconds; is it running?\n"
+                                   "The command went to " +
+                                   frame_->route().where() + "."))
+      << "the notice says where the command went";
   EXPECT_EQ(result_->toPlainText(), "outv 1") << "what the block holds when the wait ends";
 }
 

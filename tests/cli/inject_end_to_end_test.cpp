@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,6 +265,20 @@ TEST(InjectAndStandIn, ALateAnswerWithinTheLimitArrives) {
   EXPECT_EQ(ran.exit_code, 0);
   EXPECT_EQ(ran.out, "5\n");
   EXPECT_GE(ran.took, milliseconds(1500));
+}
+
+// With no game anywhere, the message names the Wine prefix the user has,
+// where the game may be running instead.
+TEST(InjectAlone, NoAnswerWithoutARouteNamesTheWinePrefixFound) {
+  const std::string home = testing::temporary_path("home");
+  std::filesystem::create_directories(home + "/.wine");
+  std::ofstream(home + "/.wine/system.reg") << "WINE REGISTRY Version 2\n";
+  const Ran ran =
+      testing::run_program({"/usr/bin/env", "-u", "WINEPREFIX", "HOME=" + home, kInject, "outv 5"});
+  EXPECT_EQ(ran.exit_code, 3);
+  EXPECT_THAT(ran.err, HasSubstr("\nA Wine prefix is at " + home +
+                                 "/.wine: if the game runs there, start Quorlin with --wine"));
+  std::filesystem::remove_all(home);
 }
 
 TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {

@@ -256,8 +256,11 @@ void check_silent(HWND window, HWND input, HWND inject, HWND result) {
   click(inject);
   bool owned = false;
   const std::wstring notice = answer_notice(kTitle, window, &owned, 15'000);
-  check(notice == L"no answer from the game within 5 seconds; is it running?",
+  check(notice.rfind(L"no answer from the game within 5 seconds; is it running?", 0) == 0,
         "without an answer a notice says so (" + narrow(notice) + ")");
+  check(notice.find(L"The command went to the game's shared memory on this system.") !=
+            std::wstring::npos,
+        "the notice says where the command went (" + narrow(notice) + ")");
   check(owned, "the notice belongs to the main window");
   check(text_of(result) == L"outv 1",
         "the reply pane shows what the block holds (" + narrow(text_of(result)) + ")");
