@@ -30,6 +30,8 @@ bool take_wine(const std::vector<std::string>& words, std::size_t& at, RouteChoi
   set_way(choice, Way::kWine);
   if (at + 1 < words.size() && takes_as_prefix(words[at + 1])) {
     choice.wine_prefix = words[++at];
+  } else if (at + 1 < words.size()) {
+    choice.word_after_wine = words[at + 1];
   }
   return true;
 }

@@ -27,8 +27,23 @@ const char* const kWithoutRouteOption =
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:
-      return std::make_unique<bridge::WineBridge>(
-          bridge::wine_bridge_command(choice.wine_prefix, choice.game));
+      try {
+        return std::make_unique<bridge::WineBridge>(
+            bridge::wine_bridge_command(choice.wine_prefix, choice.game));
+      } catch (const bridge::BridgeError& error) {
+        // The default prefix was looked at because a prefix named without
+        // a path was taken for the command's first word.
+        const std::string why = error.what();
+        if (!choice.wine_prefix.empty() || choice.word_after_wine.empty() ||
+            why.find("prefix") == std::string::npos) {
+          throw;
+        }
+        throw bridge::BridgeError(why + " (the word after --wine, \"" + choice.word_after_wine +
+                                  "\", was taken for the command, as it is not a path; for a "
+                                  "prefix of that name write --wine=" +
+                                  choice.word_after_wine + " or --wine ./" +
+                                  choice.word_after_wine + ")");
+      }
     case Way::kTcp:
       return std::make_unique<link::TcpRoute>(choice.port);
     case Way::kAutomatic:

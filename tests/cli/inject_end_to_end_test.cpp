@@ -281,6 +281,24 @@ TEST(InjectAlone, NoAnswerWithoutARouteNamesTheWinePrefixFound) {
   std::filesystem::remove_all(home);
 }
 
+// "--wine nope" takes nope for the command: the message about the prefix
+// it looked in instead says so, and how to name such a prefix.
+TEST(InjectAlone, APrefixTakenForTheCommandIsSaid) {
+  const std::string home = testing::temporary_path("home");
+  std::filesystem::create_directories(home);
+  const Ran ran = testing::run_program(
+      {"/usr/bin/env", "-u", "WINEPREFIX", "HOME=" + home, kInject, "--wine", "nope", "outv 1"});
+  std::filesystem::remove_all(home);
+  if (ran.err.find("Wine is not installed") != std::string::npos) {
+    GTEST_SKIP() << "Wine is not installed here";
+  }
+  EXPECT_EQ(ran.exit_code, 1);
+  EXPECT_THAT(ran.err, HasSubstr("/.wine\" does not exist"));
+  EXPECT_THAT(ran.err, HasSubstr("(the word after --wine, \"nope\", was taken for the command, as "
+                                 "it is not a path; for a prefix of that name write --wine=nope or "
+                                 "--wine ./nope)"));
+}
+
 TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {
   StandIn game({"--silent"});
   ASSERT_TRUE(game.ready());
