@@ -177,11 +177,10 @@ TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
                                          "printf 'answered 0 5\\nSTALE'; " + kReadRequest +
                                          "printf 'answered 0 3\\ntwo'; cat >/dev/null"}));
     EXPECT_EQ(bridge.exchange("outs \"one\"", milliseconds(200), nullptr).reply, "one");
-    const pid_t first = bridge.bridge_pid();
     std::this_thread::sleep_for(milliseconds(300));
+    // The old bridge would answer STALE, or "two"; only a new one says "one".
     const link::ExchangeResult next = bridge.exchange("outs \"two\"", milliseconds(200), nullptr);
-    EXPECT_EQ(next.reply, "one") << "a new bridge answers as a new one does";
-    EXPECT_NE(bridge.bridge_pid(), first) << "the bridge that broke the protocol still serves";
+    EXPECT_EQ(next.reply, "one") << "the bridge that broke the protocol still serves";
   }
 }
 

@@ -151,6 +151,11 @@ TEST(CutShort, AFaultElsewhereEndsTheProcessAsWithoutTheGuard) {
 // A SIGBUS sent by another process is no fault of a mapping's: it ends the
 // process as it would without the guard, and is never swallowed.
 TEST(CutShort, ASigbusSentFromOutsideEndsTheProcess) {
+  Child unguarded([] {
+    kill(getpid(), SIGBUS);
+    return 0;
+  });
+  const int without = unguarded.join();
   const std::string name = testing::unique_name("sent sigbus");
   Child guarded([&] {
     const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
@@ -158,7 +163,8 @@ TEST(CutShort, ASigbusSentFromOutsideEndsTheProcess) {
     kill(getpid(), SIGBUS);
     return 0;
   });
-  EXPECT_EQ(guarded.join(), 128 + SIGBUS);
+  EXPECT_NE(without, 0);
+  EXPECT_EQ(guarded.join(), without) << "the guard swallowed it";
   unlink(object_path(object_file_name(ObjectKind::kMapping, name, geteuid())).c_str());
 }
 

@@ -282,9 +282,13 @@ TEST(Exchange, ANoteFarAheadCostsAtMostOneLimitAndIsToldTruthfully) {
   RecordingKernel kernel;
   kernel.keep_note(late_answer_note(kGameNames), "9223372036854775807");
   const ExchangeResult result = exchange(kernel, kGameNames, "outv 1");
-  EXPECT_THAT(result.late_notice,
-              ::testing::MatchesRegex("waited (5,000|4,9[0-9][0-9]) ms for the game's late answer "
-                                      "to an earlier command; none came"));
+  // 5,000 ms, or a millisecond or so less, as the clock moved on.
+  const std::string& notice = result.late_notice;
+  ASSERT_EQ(notice.rfind("waited ", 0), 0u) << notice;
+  EXPECT_THAT(notice, ::testing::EndsWith(" ms for the game's late answer to an earlier command; "
+                                          "none came"));
+  const std::string figure = notice.substr(7, notice.find(" ms") - 7);
+  EXPECT_TRUE(figure == "5,000" || figure.rfind("4,9", 0) == 0) << notice;
 }
 
 TEST(Exchange, WithNoGameBeforeItNothingIsRemembered) {
