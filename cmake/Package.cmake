@@ -12,6 +12,11 @@ install(TARGETS quorlin quorlin-inject quorlin-standin RUNTIME DESTINATION ${CMA
 install(FILES ${QUORLIN_BRIDGE_EXE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorlin)
 install(FILES packaging/quorlin.desktop packaging/quorlin-wine.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/quorlin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# A menu or a window with no SVG loader takes these.
+foreach(size IN ITEMS 16 24 32 48 64 128 256)
+  install(FILES packaging/icons/quorlin-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME quorlin.png)
+endforeach()
 
 # Debian wants manual pages and the changelog compressed, without a time stamp.
 set(compressed)

@@ -3,7 +3,8 @@
 // The platform's GUI toolkit for this process: set up on construction, with
 // its frame manager made current on the calling thread, and torn down on
 // destruction. Without a display to show windows on, it says so and ends the
-// process.
+// process. The windows' icon is the program's own: on Windows its resource
+// icon, on Linux every picture it brings under the resource folder :/icons.
 
 #include <memory>
 

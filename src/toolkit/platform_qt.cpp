@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,10 +21,21 @@ bool has_display() {
   return false;
 }
 
+// Qt draws no SVG without its plugin: the sizes are pictures of their own.
+QIcon program_icon() {
+  QIcon icon;
+  for (const QString& name : QDir(":/icons").entryList(QDir::Files)) {
+    icon.addFile(":/icons/" + name);
+  }
+  return icon;
+}
+
 }  // namespace
 
 struct Platform::Parts {
-  Parts(int& argc, char** argv) : application(argc, argv) {}
+  Parts(int& argc, char** argv) : application(argc, argv) {
+    QApplication::setWindowIcon(program_icon());
+  }
   QApplication application;
   QtFrameManager manager;
 };
