@@ -11,11 +11,12 @@
 namespace quorlin::app {
 
 inline constexpr const char* kAboutTitle = "Creatures Adventures Quorlin";
+// Short lines, which no notice breaks in the middle of a phrase.
 inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
                                           "\n"
                                           "Written by the Quorlin developers\n"
-                                          "Copyright (c) 2026 the Quorlin developers; MIT licence\n"
-                                          "https://opensource.org/license/mit";
+                                          "Copyright (c) 2026 the Quorlin developers\n"
+                                          "MIT licence: https://opensource.org/license/mit";
 
 // What the window says when the game ran the command and reported an error.
 inline constexpr const char* kGameReportedError =
