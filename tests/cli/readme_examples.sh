@@ -12,6 +12,10 @@ passed=0
 standin=""
 trap '[[ -n $standin ]] && kill "$standin" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# A home of its own: no port file, no Wine prefix, as on a fresh machine.
+export HOME=$work/home
+mkdir -p "$HOME"
+unset WINEPREFIX
 
 start_standin() {
   quorlin-standin >/dev/null 2>&1 &
