@@ -1,10 +1,12 @@
 #include "toolkit/controls_win.h"
 
+#include <commctrl.h>
 #include <richedit.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "base/system_reason.h"
 #include "toolkit/text_codec.h"
@@ -76,10 +78,10 @@ void stream_plain_text(HWND control, std::string_view text) {
 namespace {
 
 HWND create_child(Window& window, const wchar_t* control_class, const wchar_t* text, DWORD style,
-                  int id) {
-  HWND control = CreateWindowExW(0, control_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                 window.handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleW(nullptr), nullptr);
+                  int id, DWORD ex_style = 0) {
+  HWND control = CreateWindowExW(
+      ex_style, control_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window.handle,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (control == nullptr) {
     throw std::runtime_error("could not create a control of the window: " +
                              base::system_reason(static_cast<int>(GetLastError())));
@@ -123,6 +125,49 @@ HWND renew_rich_edit(Window& window, HWND old) {
 
 namespace {
 
+bool scroll_bar_needed(HWND control, int bar) {
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  return GetScrollInfo(control, bar, &info) &&
+         info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
+}
+
+// The edit control keeps its bars shown, greyed, while its text fits. It
+// still keeps their ranges, so each bar is shown just while it is needed.
+// Two rounds, since one bar taking room can make the other needed.
+void fit_scroll_bars(HWND control) {
+  for (int round = 0; round < 2; ++round) {
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    for (const auto& [bar, flag] :
+         {std::pair{SB_VERT, WS_VSCROLL}, std::pair{SB_HORZ, WS_HSCROLL}}) {
+      const bool needed = scroll_bar_needed(control, bar);
+      if (needed != ((style & flag) != 0)) {
+        ShowScrollBar(control, bar, needed);
+      }
+    }
+  }
+}
+
+// After each message, since text and size change by many (typing, paste,
+// undo, WM_SETTEXT from other programs, resizing), and a multi-line edit
+// tells its parent of none of them for WM_SETTEXT.
+LRESULT CALLBACK editor_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                             DWORD_PTR) {
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(control, editor_proc, id);
+    return DefSubclassProc(control, message, wparam, lparam);
+  }
+  static bool fitting = false;
+  const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
+  if (!fitting && message != WM_DESTROY) {
+    fitting = true;
+    fit_scroll_bars(control);
+    fitting = false;
+  }
+  return result;
+}
+
 HWND make_control(Window& window, Sheet& sheet) {
   const int id = window.next_id++;
   if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
@@ -136,10 +181,13 @@ HWND make_control(Window& window, Sheet& sheet) {
     return control;
   }
   if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
+    // A client edge, not WS_BORDER: with WS_BORDER the edit draws its own
+    // frame inside its client area, beyond a bar hidden by fit_scroll_bars.
     HWND control = create_child(window, L"EDIT", L"",
-                                WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                                     ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
-                                id);
+                                id, WS_EX_CLIENTEDGE);
+    SetWindowSubclass(control, editor_proc, 0, 0);
     SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
     SetWindowTextW(control, wide(with_crlf(plain->stored_text())).c_str());
     window.first_editor = window.first_editor != nullptr ? window.first_editor : control;

@@ -172,6 +172,53 @@ void paste(HWND input, const std::wstring& text) {
   SendMessageW(input, WM_PASTE, 0, 0);
 }
 
+// Which of the editor's scroll bars show.
+std::string bars_of(HWND editor) {
+  const LONG style = GetWindowLongW(editor, GWL_STYLE);
+  const bool vertical = (style & WS_VSCROLL) != 0;
+  const bool horizontal = (style & WS_HSCROLL) != 0;
+  return vertical && horizontal ? "both scroll bars"
+         : vertical             ? "only the vertical scroll bar"
+         : horizontal           ? "only the horizontal scroll bar"
+                                : "no scroll bar";
+}
+
+// The editor shows a scroll bar just while its text needs it, however the
+// text came: typed, pasted or set by another program.
+void check_scroll_bars(HWND input) {
+  std::wstring many_lines;
+  for (int k = 0; k < 40; ++k) {
+    many_lines += L"outv 1\r\n";
+  }
+  const std::wstring long_line(400, L'x');
+  struct Step {
+    const char* what;
+    std::wstring text;
+    bool by_paste;
+    const char* bars;
+  };
+  const Step steps[] = {
+      {"nothing", L"", false, "no scroll bar"},
+      {"one short line", L"outv 1", false, "no scroll bar"},
+      {"40 lines", many_lines, false, "only the vertical scroll bar"},
+      {"a 400-character line", long_line, false, "only the horizontal scroll bar"},
+      {"a paste of 40 lines and a long one", many_lines + long_line, true, "both scroll bars"},
+      {"nothing again", L"", false, "no scroll bar"},
+      {"a paste of 40 lines", many_lines, true, "only the vertical scroll bar"},
+  };
+  for (const Step& step : steps) {
+    if (step.by_paste) {
+      paste(input, step.text);
+    } else {
+      SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.text.c_str()));
+    }
+    const std::string shown = bars_of(input);
+    check(shown == step.bars, std::string("the editor holding ") + step.what + " shows " +
+                                  step.bars + " (shown: " + shown + ")");
+  }
+  SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+}
+
 // The longest command the game's block takes, 1,048,575 characters, goes
 // through the window and its 1 MiB reply is shown exactly, in one line or
 // in many; one character more is refused. A short reply wraps again.
@@ -324,6 +371,7 @@ int wmain(int argc, wchar_t** argv) {
     return failed == 0 ? 0 : 1;
   }
   check(focus_of(window) == input, "the editor has the keyboard focus at start");
+  check(bars_of(input) == "no scroll bar", "the empty editor shows no scroll bar at start");
 
   if (demo) {
     SetWindowTextW(input, L"outs \"hello\"");
@@ -380,6 +428,7 @@ int wmain(int argc, wchar_t** argv) {
                                            " (shown: " + narrow(shown) + ")");
   }
 
+  check_scroll_bars(input);
   check_big_replies(window, input, inject, about);
   result = reply_pane(window);
 
