@@ -1,5 +1,6 @@
 #include "link/tcp_route.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/line_ends.h"
@@ -53,14 +54,26 @@ std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t 
   }
 }
 
+struct RequestBody {
+  std::string text;
+  int lines_dropped = 0;
+};
+
+// The text as the engine takes it: line feeds, and no first line `execute`.
+RequestBody request_body(std::string_view text) {
+  RequestBody body{base::with_line_feeds(text)};
+  const std::size_t first_end = body.text.find('\n');
+  if (is_execute_line(std::string_view(body.text).substr(0, first_end))) {
+    body.text.erase(0, first_end == std::string::npos ? body.text.size() : first_end + 1);
+    body.lines_dropped = 1;
+  }
+  return body;
+}
+
 }  // namespace
 
 std::string tcp_request(std::string_view text) {
-  std::string request = base::with_line_feeds(text);
-  const std::size_t first_end = request.find('\n');
-  if (is_execute_line(std::string_view(request).substr(0, first_end))) {
-    request.erase(0, first_end == std::string::npos ? request.size() : first_end + 1);
-  }
+  std::string request = request_body(text).text;
   const std::size_t own_end = request.find(kEndOfRequest);
   if (own_end != std::string::npos) {
     request.resize(own_end + kEndOfRequest.size());
@@ -188,12 +201,26 @@ std::string TcpRoute::where() const {
 }
 
 std::string TcpRoute::warning_for(std::string_view text) const {
-  if (text.size() <= kSlowRequest) {
-    return {};
+  std::string warning;
+  const RequestBody body = request_body(text);
+  const std::size_t own_end = body.text.find(kEndOfRequest);
+  const std::size_t rest = own_end == std::string::npos ? own_end : own_end + kEndOfRequest.size();
+  if (rest != std::string::npos &&
+      body.text.find_first_not_of(" \t\n", rest) != std::string::npos) {
+    const auto line =
+        std::count(body.text.begin(), body.text.begin() + static_cast<long>(own_end), '\n') + 1 +
+        body.lines_dropped;
+    warning = "line " + std::to_string(line) +
+              " of the command ends with \"rscr\", where the engine ends a request: what "
+              "follows it is not sent (for a .cos file use --cos)";
   }
-  return "the command is " + with_thousands(text.size()) +
-         " bytes long; the engine reads it slowly (about half a minute for a megabyte), and the "
-         "game stands still meanwhile";
+  if (text.size() > kSlowRequest) {
+    warning += (warning.empty() ? "" : "; and ");
+    warning += "the command is " + with_thousands(text.size()) +
+               " bytes long; the engine reads it slowly (about half a minute for a megabyte), and "
+               "the game stands still meanwhile";
+  }
+  return warning;
 }
 
 }  // namespace quorlin::link

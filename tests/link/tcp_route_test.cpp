@@ -164,6 +164,40 @@ TEST(TcpRoute, AWarningComesOnlyForACommandTheEngineReadsSlowly) {
               HasSubstr("the game stands still meanwhile"));
 }
 
+// The engine stops reading at its end of a request; what the command holds
+// after one is not sent, and the sender is told which line ends it.
+TEST(TcpRoute, AWarningNamesTheLineWhoseRscrEndsTheRequestEarly) {
+  const TcpRoute route(std::uint16_t{20001});
+  struct Case {
+    std::string command;
+    std::string warning;
+  };
+  const std::string cut = " of the command ends with \"rscr\", where the engine ends a request";
+  const Case cases[] = {
+      {"outv 1\nrscr\noutv 2", "line 2" + cut},
+      {"outv 1\r\nrscr\r\noutv 2", "line 2" + cut},
+      {"outv 1\rrscr\routv 2", "line 2" + cut},
+      {"execute\noutv 1 rscr\noutv 2", "line 2" + cut},
+      {"outv 1 * rscr\n\noutv 2", "line 1" + cut},
+      {"outv 1\nrscr\n", ""},
+      {"outv 1\nrscr\n \t\n\n", ""},
+      {"outv 1\nrscr", ""},
+      {"outv 1\nRSCR\noutv 2", ""},
+      {"outs \"rscr\" outv 2", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string warning = route.warning_for(c.command);
+    if (c.warning.empty()) {
+      EXPECT_EQ(warning, "") << c.command;
+    } else {
+      EXPECT_THAT(warning, HasSubstr(c.warning)) << c.command;
+    }
+  }
+  const std::string both = route.warning_for("rscr\noutv 2\n" + std::string(kSlowRequest, ' '));
+  EXPECT_THAT(both, HasSubstr("line 1" + cut));
+  EXPECT_THAT(both, HasSubstr("the game stands still meanwhile"));
+}
+
 class PortFiles : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(home_); }
