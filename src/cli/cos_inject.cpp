@@ -93,7 +93,9 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
     }
     if (!result.answered()) {
       std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());
-      tell("that was for " + request.name + "; it may yet run");
+      // A reason says whether the game had the request; without one, it has.
+      tell("that was for " + request.name +
+           (result.no_answer_reason.empty() ? "; it may yet run" : ""));
       tell_sent(sent);
       return kExitNoAnswer;
     }

@@ -19,6 +19,7 @@
 #include "link/codec.h"
 #include "link/engine_header.h"
 #include "link/exchange.h"
+#include "support/fake_engine.h"
 #include "support/mod_cos.h"
 #include "support/run_program.h"
 #include "support/standin_process.h"
@@ -308,6 +309,23 @@ TEST(InjectAndStandIn, NoAnswerExitsThreeAfterTheLimit) {
   EXPECT_EQ(ran.err, kNoAnswer);
   EXPECT_GE(ran.took, milliseconds(5000));
   EXPECT_LT(ran.took, milliseconds(6000));
+}
+
+// Without an answer, a game that has the request may yet run it; a route
+// that says why there was none has said whether the game had it.
+TEST(InjectAndStandIn, ACosFileWithoutAnAnswerSaysItMayYetRunOnlyWhenTheGameHasIt) {
+  StandIn game({"--silent"});
+  ASSERT_TRUE(game.ready());
+  const std::string file = "scrp 2 8 53200 12\nouts \"e\"\nendm\nouts \"i\"\n";
+  const Ran held = inject({"--cos", "-"}, file);
+  EXPECT_EQ(held.exit_code, 3);
+  EXPECT_THAT(held.err, HasSubstr("that was for the event script 2 8 53200 12; it may yet run\n"));
+  const Ran unsent =
+      inject({"--tcp=" + std::to_string(testing::unused_port()), "--cos", "-"}, file);
+  EXPECT_EQ(unsent.exit_code, 3);
+  EXPECT_THAT(unsent.err, HasSubstr("nothing answers on port"));
+  EXPECT_THAT(unsent.err, HasSubstr("that was for the install script and its event scripts\n"));
+  EXPECT_THAT(unsent.err, ::testing::Not(HasSubstr("may yet run")));
 }
 
 TEST(InjectAndStandIn, AnOversizedCommandIsRefusedAndTheBlockUntouched) {
