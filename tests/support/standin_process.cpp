@@ -15,7 +15,11 @@ StandIn::StandIn(const std::vector<std::string>& options) : ready_file_(temporar
   EXPECT_TRUE(ready_) << "the stand-in did not start: " << process_->err();
 }
 
-StandIn::~StandIn() { process_->stop(SIGTERM); }
+StandIn::~StandIn() {
+  process_->stop(SIGTERM);
+  // A stand-in ended by a test's own signal leaves its ready file.
+  std::remove(ready_file_.c_str());
+}
 
 // A stand-in that ended otherwise than it was told says why in the test's
 // output, for the test's own checks to judge.

@@ -63,11 +63,9 @@ SIZE_T working_set() {
 class StandIn {
  public:
   explicit StandIn(const std::wstring& options) {
-    const std::wstring ready =
-        L"Z:\\tmp\\quorlin-drill-ready-" + std::to_wstring(GetCurrentProcessId());
-    DeleteFileW(ready.c_str());
+    DeleteFileW(ready_file_.c_str());
     std::wstring command = L"\"" + windows_path(QUORLIN_STANDIN_PATH) + L"\" --ready-file \"" +
-                           ready + L"\" " + options;
+                           ready_file_ + L"\" " + options;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -75,10 +73,11 @@ class StandIn {
       why_ = "could not start it (error " + std::to_string(GetLastError()) + ")";
       return;
     }
-    for (int i = 0; i < 400 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+    for (int i = 0; i < 400 && GetFileAttributesW(ready_file_.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++i) {
       Sleep(25);
     }
-    ready_ = GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES;
+    ready_ = GetFileAttributesW(ready_file_.c_str()) != INVALID_FILE_ATTRIBUTES;
     DWORD code = 0;
     if (!ready_ && GetExitCodeProcess(process_.hProcess, &code)) {
       why_ = code == STILL_ACTIVE ? "it runs but is not ready after 10 s"
@@ -94,11 +93,15 @@ class StandIn {
       CloseHandle(process_.hThread);
       CloseHandle(process_.hProcess);
     }
+    // Ended by force, it leaves its ready file.
+    DeleteFileW(ready_file_.c_str());
   }
   bool ready() const { return ready_; }
   const std::string& why() const { return why_; }
 
  private:
+  const std::wstring ready_file_ =
+      L"Z:\\tmp\\quorlin-drill-ready-" + std::to_wstring(GetCurrentProcessId());
   PROCESS_INFORMATION process_ = {};
   bool ready_ = false;
   std::string why_;
