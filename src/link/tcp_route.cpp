@@ -1,6 +1,7 @@
 #include "link/tcp_route.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "base/line_ends.h"
@@ -207,9 +208,9 @@ std::string TcpRoute::warning_for(std::string_view text) const {
   const std::size_t rest = own_end == std::string::npos ? own_end : own_end + kEndOfRequest.size();
   if (rest != std::string::npos &&
       body.text.find_first_not_of(" \t\n", rest) != std::string::npos) {
-    const auto line =
-        std::count(body.text.begin(), body.text.begin() + static_cast<long>(own_end), '\n') + 1 +
-        body.lines_dropped;
+    const auto line = std::count(body.text.begin(),
+                                 body.text.begin() + static_cast<std::ptrdiff_t>(own_end), '\n') +
+                      1 + body.lines_dropped;
     warning = "line " + std::to_string(line) +
               " of the command ends with \"rscr\", where the engine ends a request: what "
               "follows it is not sent (for a .cos file use --cos)";
