@@ -40,6 +40,7 @@ std::FILE* open_for_reading(const std::string& name);
 bool write_reply(std::string_view game_text, bool as_bytes);
 
 bool stdin_is_terminal();
+bool stderr_is_terminal();
 
 // From now on an interrupt (Ctrl+C; on Linux also SIGTERM and SIGHUP) sets
 // `cancel` instead of ending the process at once.

@@ -61,6 +61,8 @@ void use_binary_streams() {}
 
 bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::vector<std::string> command_line_words(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);

@@ -59,6 +59,8 @@ void use_binary_streams() {
 
 bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
 
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
 // From the UTF-16 command line, never through the ANSI code page.
 std::vector<std::string> command_line_words(int, char**) {
   int count = 0;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/text.h"
 #include "link/exchange.h"
+#include "link/tcp_route.h"
 #include "link/thousands.h"
 #include "route/route_to_game.h"
 
@@ -91,6 +93,45 @@ std::atomic<bool>& interrupt_flag() {
   return cancel;
 }
 
+// On a terminal, a line that says how far an engine has read a long
+// command, written over itself; gone again when the exchange ends.
+class ReadingLine {
+ public:
+  explicit ReadingLine(quorlin::link::Route& route) : route_(route) {
+    if (!stderr_is_terminal()) {
+      return;
+    }
+    route_.report_reading_to([this](std::size_t read, std::size_t total) { show(read, total); });
+  }
+  ReadingLine(const ReadingLine&) = delete;
+  ReadingLine& operator=(const ReadingLine&) = delete;
+  ~ReadingLine() {
+    route_.report_reading_to({});
+    if (width_ > 0) {
+      std::fprintf(stderr, "\r%*s\r", width_, "");
+    }
+  }
+
+ private:
+  void show(std::size_t read, std::size_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (total <= quorlin::link::kSlowRequest || now - shown_at_ < std::chrono::milliseconds(200)) {
+      return;
+    }
+    shown_at_ = now;
+    using quorlin::link::with_thousands;
+    width_ = std::fprintf(stderr, "\rquorlin-inject: the engine has read %s of %s bytes (%d%%)",
+                          with_thousands(read).c_str(), with_thousands(total).c_str(),
+                          static_cast<int>(read * 100 / total)) -
+             1;
+    std::fflush(stderr);
+  }
+
+  quorlin::link::Route& route_;
+  std::chrono::steady_clock::time_point shown_at_{};
+  int width_ = 0;
+};
+
 int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   const std::string& path = *options.cos;
   const std::string text = game_text(options, read_file(path, options.bytes));
@@ -132,13 +173,18 @@ int inject(const Options& options) {
   if (const std::string warning = route->warning_for(text); !warning.empty()) {
     fail(warning, 0);
   }
-  const quorlin::link::ExchangeResult result =
-      route->exchange(text, quorlin::link::kWaitLimit, &cancel);
+  quorlin::link::ExchangeResult result;
+  {
+    const ReadingLine reading(*route);
+    result = route->exchange(text, quorlin::link::kWaitLimit, &cancel);
+  }
   if (!result.late_notice.empty()) {
     std::fprintf(stderr, "quorlin-inject: %s\n", result.late_notice.c_str());
   }
   if (result.interrupted()) {
-    fail("interrupted before the game answered", 0);
+    fail("interrupted before the game answered" +
+             (result.no_answer_reason.empty() ? "" : "; " + result.no_answer_reason),
+         0);
     return interrupted_exit_code();
   }
   if (!result.answered()) {

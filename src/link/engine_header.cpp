@@ -1,5 +1,6 @@
 #include "link/engine_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/codec.h"
@@ -38,6 +39,38 @@ void write_engine_header(kernel::View block, const EngineHeader& header) {
   put_word(block, 12, header.reply_size);
   put_word(block, 16, header.data_size);
   put_word(block, 20, 0);
+}
+
+bool is_script_line(std::string_view line) {
+  if (line.rfind("scrp ", 0) != 0) {
+    return false;
+  }
+  int numbers = 0;
+  std::size_t at = 5;
+  while (at < line.size()) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    ++numbers;
+    at = end + 1;
+  }
+  return numbers == 4;
+}
+
+std::string engine_request(std::string_view text) {
+  const std::size_t line_end = text.find('\n');
+  if (line_end != std::string_view::npos) {
+    std::string_view line = text.substr(0, line_end);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line == "execute" || is_script_line(line)) {
+      return std::string(text);
+    }
+  }
+  return "execute\n" + std::string(text);
 }
 
 }  // namespace quorlin::link

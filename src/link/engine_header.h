@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "kernel/kernel.h"
 
@@ -29,5 +31,15 @@ std::optional<EngineHeader> read_engine_header(kernel::View block);
 
 // Writes the whole header; a view shorter than it is left as it is.
 void write_engine_header(kernel::View block, const EngineHeader& header);
+
+// "scrp F G S E", each of the four a whole number: the first line of a
+// request that installs an event script.
+bool is_script_line(std::string_view line);
+
+// The request that an engine takes for `text`: as it is when its first
+// line is "execute" or a script line (a CR before the line feed allowed),
+// else "execute", a line feed and the text, since the engine runs nothing
+// in another form.
+std::string engine_request(std::string_view text);
 
 }  // namespace quorlin::link

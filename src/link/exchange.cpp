@@ -231,7 +231,18 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
                               "\": other programs hold every place to wait in it, so the "
                               "command was not sent; end the other programs that use it");
   }
-  check_fits(view.get(), text);
+  // A game that keeps the engine's header takes only the engine's forms.
+  const std::string request =
+      read_engine_header(view.get()) ? engine_request(text) : std::string(text);
+  const std::size_t most = max_command_length(view.get().size);
+  if (request.size() > text.size() && request.size() > most && view.get().size > kHeaderSize) {
+    throw CommandTooLong("the command is " + with_thousands(text.size()) +
+                         " characters long, and " + with_thousands(request.size()) +
+                         " with the line \"execute\" that the game takes first, but the game's "
+                         "block takes at most " +
+                         with_thousands(most) + "; shorten the command");
+  }
+  check_fits(view.get(), request);
 
   ExchangeResult outcome;
   bool interrupted = false;
@@ -254,7 +265,7 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
     }
   }
 
-  write_request(view.get(), text);
+  write_request(view.get(), request);
   kernel.check_intact(mapping.get(), view.get());
   if (!kernel.reset_event(result_event.get())) {
     event_failed(kernel, result_event.get(), names.result, "reset");

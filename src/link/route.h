@@ -8,12 +8,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "link/exchange.h"
 
 namespace quorlin::link {
+
+// Told, while an engine reads a long command, how many of its bytes it has
+// read so far and how many there are.
+using ReadingReport = std::function<void(std::size_t read, std::size_t total)>;
 
 // How the game at a route's end takes a .cos file's event scripts: each as
 // a request of its own ("scrp F G S E" and a line feed, then its body), as
@@ -33,6 +39,11 @@ class Route {
   virtual std::string warning_for(std::string_view) const { return {}; }
   // Decided now, for the exchanges that follow.
   virtual ScriptForm script_form() const { return ScriptForm::kOwnRequests; }
+  // Who hears of an engine's reading, on the ways where it can be seen.
+  void report_reading_to(ReadingReport report) { reading_report_ = std::move(report); }
+
+ protected:
+  ReadingReport reading_report_;
 };
 
 class DirectRoute final : public Route {

@@ -30,8 +30,8 @@ bool wait_ready(Native stream, bool for_writing, int ms);
 // A read of 0 bytes is the peer's close.
 long send_some(Native stream, const char* data, std::size_t size, Progress& progress);
 long receive_some(Native stream, char* data, std::size_t size, Progress& progress);
-// Closes the stream; with `reset`, as a reset rather than an orderly close.
-void close_stream(Native stream, bool reset) noexcept;
+// Closes the stream in the orderly way: what was sent is still delivered.
+void close_stream(Native stream) noexcept;
 // The system's own words for the last failure.
 std::string last_reason();
 

@@ -82,13 +82,7 @@ long receive_some(Native stream, char* data, std::size_t size, Progress& progres
   return static_cast<long>(got);
 }
 
-void close_stream(Native stream, bool reset) noexcept {
-  if (reset) {
-    const linger at_once{1, 0};
-    ::setsockopt(fd_of(stream), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
-  }
-  ::close(fd_of(stream));
-}
+void close_stream(Native stream) noexcept { ::close(fd_of(stream)); }
 
 std::string last_reason() { return base::system_reason(errno); }
 

@@ -115,16 +115,7 @@ long receive_some(Native stream, char* data, std::size_t size, Progress& progres
   return got;
 }
 
-void close_stream(Native stream, bool reset) noexcept {
-  if (reset) {
-    linger at_once{};
-    at_once.l_onoff = 1;
-    at_once.l_linger = 0;
-    ::setsockopt(socket_of(stream), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&at_once),
-                 sizeof at_once);
-  }
-  ::closesocket(socket_of(stream));
-}
+void close_stream(Native stream) noexcept { ::closesocket(socket_of(stream)); }
 
 std::string last_reason() { return base::system_reason(WSAGetLastError()); }
 

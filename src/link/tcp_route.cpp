@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "base/line_ends.h"
+#include "base/quoted.h"
+#include "link/connection_keeper.h"
+#include "link/socket_queues.h"
 #include "link/thousands.h"
 
 namespace quorlin::link {
@@ -55,6 +58,21 @@ std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t 
   }
 }
 
+// Why an engine on `port` is not to be sent anything: its socket is
+// another user's (a port file may outlive its engine, and its port then
+// passes to anyone); empty when it is the user's, or when the system cannot tell.
+std::string not_ours(const TcpSocket& socket, std::uint16_t port, const std::string& from) {
+  const std::optional<net::PeerEnd> peer = net::peer_end(socket.native());
+  const std::optional<std::uint32_t> user = net::current_user();
+  if (!peer || !user || peer->owner == *user) {
+    return {};
+  }
+  return port_text(port) + (from.empty() ? "" : " (the port in " + from + ")") +
+         " is served by a program of another user (" + net::user_text(peer->owner) +
+         "), not by an engine of yours, so nothing was sent to it; start the game yourself, or "
+         "give the port of your own engine";
+}
+
 struct RequestBody {
   std::string text;
   int lines_dropped = 0;
@@ -86,53 +104,111 @@ std::string tcp_request(std::string_view text) {
 }
 
 ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, milliseconds limit,
-                             const std::atomic<bool>* cancel, const std::string& where) {
-  const Status sent = socket.send_all(request, limit, cancel);
-  if (sent != Status::kDone) {
-    // A request cut short must not run cut: the reset tells the engine so.
-    socket.reset();
+                             const std::atomic<bool>* cancel, const std::string& where,
+                             const ReadingReport& report) {
+  std::size_t taken = 0;
+  const Status sent = socket.send_paced(request, taken, limit, cancel, [&](std::size_t read) {
+    if (report) {
+      report(read, request.size());
+    }
+  });
+  if (sent == Status::kCancelled || sent == Status::kTimedOut) {
+    const bool whole = taken == request.size();
+    keep_until_engine_closes(socket.release(), whole ? std::string() : std::string(kRefusedEnd));
     if (sent == Status::kCancelled) {
-      return interrupted();
+      ExchangeResult result = interrupted();
+      if (whole) {
+        result.no_answer_reason = where + " had the whole command, so it may yet run";
+      }
+      return result;
     }
-    if (sent == Status::kTimedOut) {
-      return no_answer(where + " took none of the command for " + duration_text(limit) +
-                       ", so the command was cut off, and none of it runs; the game may be "
-                       "stopped or busy");
-    }
+    return no_answer(where + " read none of the command for " + duration_text(limit) +
+                     (whole ? ", though it had all of it; it may yet run"
+                            : ", so the rest was not sent, and none of it runs") +
+                     "; the game may be stopped or busy");
+  }
+  if (sent != Status::kDone) {
     throw ExchangeError(ErrorKind::kConnection,
                         where + " closed the connection before it had the whole command (" +
                             socket.reason() + "), so none of it runs; try again");
   }
+  // Where the engine's reading is not seen, it may still be reading.
+  const auto reading = socket.sees_peer_reading()
+                           ? milliseconds(0)
+                           : std::chrono::ceil<milliseconds>(kReadingPerByte * request.size());
   ExchangeResult result;
   const Status got = socket.receive_all(result.reply, kLongestTcpReply,
-                                        std::chrono::steady_clock::now() + limit, cancel);
+                                        std::chrono::steady_clock::now() + limit + reading, cancel);
   switch (got) {
     case Status::kDone:
       result.outcome =
           result.reply.rfind(kExceptionPrefix, 0) == 0 ? Outcome::kGameError : Outcome::kAnswered;
       return result;
     case Status::kCancelled:
-      socket.reset();
+      keep_until_engine_closes(socket.release(), {});
       return interrupted();
     case Status::kTimedOut:
-      socket.reset();
+      keep_until_engine_closes(socket.release(), {});
       return no_answer(where + " took the command but gave no answer within " +
                        duration_text(limit) + "; a long script may still be running");
     case Status::kTooLong:
-      socket.reset();
+      keep_until_engine_closes(socket.release(), {});
       throw ExchangeError(ErrorKind::kConnection,
                           "the reply of " + where + " is longer than " +
                               with_thousands(kLongestTcpReply) +
                               " bytes, so it was not read; print less at a time");
     default:
-      socket.reset();
       throw ExchangeError(ErrorKind::kConnection,
                           where + " broke the connection before its reply was complete (" +
                               socket.reason() + "); the command may have run");
   }
 }
 
-EngineFound find_engine(const std::string& home, const std::atomic<bool>* cancel) {
+EngineFound connect_to_engine(std::uint16_t port, const std::string& from,
+                              const std::optional<std::string>& game,
+                              const std::atomic<bool>* cancel) {
+  EngineFound found;
+  const std::string where =
+      "the engine on " + port_text(port) + (from.empty() ? "" : " (from " + from + ")");
+  const Status status = found.socket.connect(port, kConnectLimit, cancel);
+  if (status == Status::kCancelled) {
+    found.cancelled = true;
+    return found;
+  }
+  if (status != Status::kDone) {
+    found.why_none = not_connected(status, found.socket, port, from);
+    return found;
+  }
+  if (std::string refusal = not_ours(found.socket, port, from); !refusal.empty()) {
+    found.socket = TcpSocket();
+    found.why_none = std::move(refusal);
+    return found;
+  }
+  if (game) {
+    ExchangeResult name =
+        exchange_over(found.socket, tcp_request("outs gnam"), kWaitLimit, cancel, where);
+    found.socket = TcpSocket();
+    if (name.interrupted()) {
+      found.cancelled = true;
+      return found;
+    }
+    if (!name.answered()) {
+      found.why_none = no_answer_text(name, kWaitLimit) + " when asked which game it runs";
+      return found;
+    }
+    if (name.reply != *game) {
+      found.why_none = where + " runs \"" + base::quoted_safely(name.reply) + "\", not \"" +
+                       base::quoted_safely(*game) + "\", so the command was not sent to it";
+      return found;
+    }
+    return connect_to_engine(port, from, std::nullopt, cancel);
+  }
+  found.where = where;
+  return found;
+}
+
+EngineFound find_engine(const std::string& home, const std::optional<std::string>& game,
+                        const std::atomic<bool>* cancel) {
   EngineFound found;
   std::vector<std::string> looked;
   for (const std::string& path : port_file_paths(home)) {
@@ -141,17 +217,12 @@ EngineFound find_engine(const std::string& home, const std::atomic<bool>* cancel
       looked.push_back(path);
       continue;
     }
-    const Status status = found.socket.connect(file->port, kConnectLimit, cancel);
-    if (status == Status::kDone) {
-      found.where = "the engine on " + port_text(file->port) + " (from " + path + ")";
-      return found;
-    }
-    if (status == Status::kCancelled) {
-      found.cancelled = true;
-      return found;
+    EngineFound engine = connect_to_engine(file->port, path, game, cancel);
+    if (engine.socket.is_open() || engine.cancelled) {
+      return engine;
     }
     if (found.why_none.empty()) {
-      found.why_none = not_connected(status, found.socket, file->port, path);
+      found.why_none = engine.why_none;
     }
   }
   if (found.why_none.empty()) {
@@ -165,31 +236,27 @@ EngineFound find_engine(const std::string& home, const std::atomic<bool>* cancel
   return found;
 }
 
-TcpRoute::TcpRoute(std::optional<std::uint16_t> port, std::string home)
-    : port_(port), home_(std::move(home)) {}
+TcpRoute::TcpRoute(std::optional<std::uint16_t> port, std::string home,
+                   std::optional<std::string> game)
+    : port_(port), home_(std::move(home)), game_(std::move(game)) {}
 
 ExchangeResult TcpRoute::exchange(std::string_view text, milliseconds limit,
                                   const std::atomic<bool>* cancel) {
   const std::string request = tcp_request(text);
-  if (!port_) {
-    EngineFound found = find_engine(home_, cancel);
-    if (found.cancelled) {
-      return interrupted();
-    }
-    if (!found.socket.is_open()) {
-      return no_answer(found.why_none);
-    }
-    return exchange_over(found.socket, request, limit, cancel, found.where);
-  }
-  TcpSocket socket;
-  const Status status = socket.connect(*port_, kConnectLimit, cancel);
-  if (status == Status::kCancelled) {
+  EngineFound found =
+      port_ ? connect_to_engine(*port_, "", game_, cancel) : find_engine(home_, game_, cancel);
+  if (found.cancelled) {
     return interrupted();
   }
-  if (status != Status::kDone) {
-    return no_answer(not_connected(status, socket, *port_, ""));
+  if (!found.socket.is_open()) {
+    ExchangeResult result = no_answer(found.why_none);
+    if (game_) {
+      result.no_answer_reason =
+          "no answer from \"" + base::quoted_safely(*game_) + "\": " + found.why_none;
+    }
+    return result;
   }
-  return exchange_over(socket, request, limit, cancel, "the engine on " + port_text(*port_));
+  return exchange_over(found.socket, request, limit, cancel, found.where, reading_report_);
 }
 
 std::string TcpRoute::where() const {

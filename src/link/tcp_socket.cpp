@@ -1,9 +1,12 @@
 #include "link/tcp_socket.h"
 
 #include <algorithm>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "link/socket_api.h"
+#include "link/socket_queues.h"
 
 namespace quorlin::link {
 namespace {
@@ -13,6 +16,12 @@ using net::Progress;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kCancelCheck{50};
+// How often a paced send looks at the peer's queue: often enough that an
+// engine that reads 300 KB a second never finds it empty.
+constexpr milliseconds kPaceLook{5};
+// What a paced send keeps unread at most. An engine reads 32 KiB in about
+// 0.1 s, so a send given up is refused that soon.
+constexpr std::size_t kMostUnread = 32 * 1024;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
@@ -44,17 +53,12 @@ TcpSocket::~TcpSocket() { close(); }
 
 void TcpSocket::close() noexcept {
   if (handle_ != kNone) {
-    net::close_stream(handle_, false);
+    net::close_stream(handle_);
     handle_ = kNone;
   }
 }
 
-void TcpSocket::reset() noexcept {
-  if (handle_ != kNone) {
-    net::close_stream(handle_, true);
-    handle_ = kNone;
-  }
-}
+net::Native TcpSocket::release() noexcept { return std::exchange(handle_, kNone); }
 
 void TcpSocket::fail_with_system_reason() { reason_ = net::last_reason(); }
 
@@ -70,11 +74,11 @@ TcpSocket::Status TcpSocket::connect(std::uint16_t port, milliseconds limit,
   const auto deadline = Clock::now() + limit;
   while (progress == Progress::kPending) {
     if (cancelled(cancel)) {
-      reset();
+      close();
       return Status::kCancelled;
     }
     if (Clock::now() >= deadline) {
-      reset();
+      close();
       return Status::kTimedOut;
     }
     if (net::wait_ready(handle_, true, slice(deadline, cancel))) {
@@ -87,39 +91,61 @@ TcpSocket::Status TcpSocket::connect(std::uint16_t port, milliseconds limit,
     case Progress::kRefused:
     case Progress::kClosed:
       fail_with_system_reason();
-      reset();
+      close();
       return Status::kRefused;
     default:
       fail_with_system_reason();
-      reset();
+      close();
       return Status::kFailed;
   }
 }
 
-TcpSocket::Status TcpSocket::send_all(std::string_view bytes, milliseconds stall,
-                                      const std::atomic<bool>* cancel) {
+TcpSocket::Status TcpSocket::send_paced(std::string_view bytes, std::size_t& taken,
+                                        milliseconds stall, const std::atomic<bool>* cancel,
+                                        const std::function<void(std::size_t)>& report) {
+  taken = 0;
+  std::size_t read_so_far = 0;
   auto deadline = Clock::now() + stall;
-  while (!bytes.empty()) {
+  for (;;) {
     if (cancelled(cancel)) {
       return Status::kCancelled;
     }
-    Progress progress = Progress::kDone;
-    const long sent = net::send_some(handle_, bytes.data(), bytes.size(), progress);
-    if (sent > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    const std::optional<net::PeerEnd> peer = net::peer_end(handle_);
+    sees_peer_ = peer.has_value();
+    const std::size_t unread = peer ? std::min(peer->unread, taken) : 0;
+    if (taken - unread > read_so_far) {
+      read_so_far = taken - unread;
       deadline = Clock::now() + stall;
-      continue;
+      if (report) {
+        report(read_so_far);
+      }
     }
-    if (sent < 0 && progress != Progress::kPending) {
-      fail_with_system_reason();
-      return progress == Progress::kClosed ? Status::kClosed : Status::kFailed;
+    if (taken == bytes.size() && unread == 0) {
+      return Status::kDone;
+    }
+    const std::size_t room = peer ? kMostUnread - std::min(kMostUnread, unread) : bytes.size();
+    if (taken < bytes.size() && room > 0) {
+      Progress progress = Progress::kDone;
+      const long sent = net::send_some(handle_, bytes.data() + taken,
+                                       std::min(room, bytes.size() - taken), progress);
+      if (sent > 0) {
+        taken += static_cast<std::size_t>(sent);
+        continue;
+      }
+      if (sent < 0 && progress != Progress::kPending) {
+        fail_with_system_reason();
+        return progress == Progress::kClosed ? Status::kClosed : Status::kFailed;
+      }
     }
     if (Clock::now() >= deadline) {
       return Status::kTimedOut;
     }
-    net::wait_ready(handle_, true, slice(deadline, cancel));
+    if (peer) {
+      std::this_thread::sleep_for(kPaceLook);
+    } else {
+      net::wait_ready(handle_, true, slice(deadline, cancel));
+    }
   }
-  return Status::kDone;
 }
 
 TcpSocket::Status TcpSocket::receive_all(std::string& into, std::size_t most,

@@ -4,13 +4,17 @@
 // engines refuse every other address. Every call is bounded, and looks at
 // `cancel` (when given) at least every 50 ms. Nothing here throws: each
 // call says by its result how it ended, and `reason()` gives the system's
-// own words for the last failure.
+// own words for the last failure. A connection is never reset: an engine
+// may die of writing to one (openc2e ends on SIGPIPE).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "link/socket_api.h"
 
 namespace quorlin::link {
 
@@ -31,10 +35,19 @@ class TcpSocket {
   Status connect(std::uint16_t port, std::chrono::milliseconds limit,
                  const std::atomic<bool>* cancel);
 
-  // Sends all of `bytes`. kTimedOut when the peer took nothing for `stall`,
-  // kClosed when it closed or reset the connection first.
-  Status send_all(std::string_view bytes, std::chrono::milliseconds stall,
-                  const std::atomic<bool>* cancel);
+  // Sends all of `bytes`, and where the system shows it (see
+  // socket_queues.h), waits until the peer has read them too, keeping at
+  // most kMostUnread of them unread at a time, so that a send given up
+  // leaves little that the peer still takes. `taken` says how many bytes
+  // the system took, and `report` (when set) hears how many the peer has
+  // read, as that grows. kTimedOut when the peer read nothing for `stall`,
+  // kCancelled when `cancel` was set, kClosed when the peer closed or reset
+  // the connection first.
+  Status send_paced(std::string_view bytes, std::size_t& taken, std::chrono::milliseconds stall,
+                    const std::atomic<bool>* cancel,
+                    const std::function<void(std::size_t)>& report = {});
+  // Whether send_paced sees the peer read: false on systems that do not show it.
+  bool sees_peer_reading() const { return sees_peer_; }
 
   // Reads until the peer closes its side, appending to `into`, until
   // `deadline`. kTooLong past `most` bytes; kClosed when the peer reset
@@ -43,11 +56,11 @@ class TcpSocket {
                      std::chrono::steady_clock::time_point deadline,
                      const std::atomic<bool>* cancel);
 
-  // Resets the connection (SO_LINGER 0), so that the peer gets no end of
-  // the request and runs nothing of a request cut short.
-  void reset() noexcept;
+  // Hands the connection over, still open; the socket is closed afterwards.
+  net::Native release() noexcept;
 
   bool is_open() const { return handle_ != kNone; }
+  net::Native native() const { return handle_; }
   const std::string& reason() const { return reason_; }
 
  private:
@@ -57,6 +70,7 @@ class TcpSocket {
 
   std::uintptr_t handle_ = kNone;
   std::string reason_;
+  bool sees_peer_ = false;
 };
 
 }  // namespace quorlin::link

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/quoted.h"
 #include "link/object_place.h"
 #include "link/tcp_route.h"
+#include "link/thousands.h"
 
 namespace quorlin::route {
 
@@ -31,8 +33,9 @@ std::string wine_prefix_hint(const std::string& home) {
 
 }  // namespace
 
-AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home)
-    : direct_(std::move(names)), home_(std::move(home)) {}
+AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home,
+                               std::optional<std::string> game)
+    : direct_(std::move(names)), home_(std::move(home)), game_(std::move(game)) {}
 
 ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
                                         const std::atomic<bool>* cancel) {
@@ -41,14 +44,15 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
   }
   std::string why_no_engine;
   try {
-    link::EngineFound found = link::find_engine(home_, cancel);
+    link::EngineFound found = link::find_engine(home_, game_, cancel);
     if (found.cancelled) {
       ExchangeResult result;
       result.outcome = link::Outcome::kInterrupted;
       return result;
     }
     if (found.socket.is_open()) {
-      return link::exchange_over(found.socket, link::tcp_request(text), limit, cancel, found.where);
+      return link::exchange_over(found.socket, link::tcp_request(text), limit, cancel, found.where,
+                                 reading_report_);
     }
     why_no_engine = found.why_none;
   } catch (const link::ExchangeError& error) {
@@ -56,8 +60,12 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
   }
   ExchangeResult result = direct_.exchange(text, limit, cancel);
   if (result.outcome == link::Outcome::kNoAnswer) {
-    result.no_answer_reason = link::no_answer_text(result, limit) + "\nLooked in " +
-                              link::objects_place() +
+    const std::string first = game_ && result.no_answer_reason.empty()
+                                  ? "no answer from \"" + base::quoted_safely(*game_) +
+                                        "\" within " + link::duration_text(limit) +
+                                        "; is it running?"
+                                  : link::no_answer_text(result, limit);
+    result.no_answer_reason = first + "\nLooked in " + link::objects_place() +
                               ", and for an engine over TCP: " + why_no_engine +
                               ".\nFor openc2e or the Linux engine give --tcp (or --tcp=PORT); "
                               "for a game under Wine, --wine [PREFIX]." +
@@ -79,7 +87,7 @@ std::string AutomaticRoute::warning_for(std::string_view text) const {
   if (link::game_block_is_there(direct_.names().block)) {
     return {};
   }
-  return link::TcpRoute(std::nullopt, home_).warning_for(text);
+  return link::TcpRoute(std::nullopt, home_, game_).warning_for(text);
 }
 
 link::ScriptForm AutomaticRoute::script_form() const {

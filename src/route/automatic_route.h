@@ -5,8 +5,10 @@
 // stand-in, say); otherwise an engine whose port file names a port that
 // takes a connection; otherwise the emulation again, as a game side may
 // yet come. A no-answer says where it looked and which options reach the
-// other ways.
+// other ways. With a game named, an engine over TCP is sent the command
+// only when it runs that game, so that it never reaches another.
 
+#include <optional>
 #include <string>
 
 #include "link/port_file.h"
@@ -16,7 +18,8 @@ namespace quorlin::route {
 
 class AutomaticRoute final : public link::Route {
  public:
-  explicit AutomaticRoute(link::GameNames names, std::string home = link::home_folder());
+  explicit AutomaticRoute(link::GameNames names, std::string home = link::home_folder(),
+                          std::optional<std::string> game = std::nullopt);
 
   link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                 const std::atomic<bool>* cancel) override;
@@ -29,6 +32,7 @@ class AutomaticRoute final : public link::Route {
  private:
   link::DirectRoute direct_;
   std::string home_;
+  std::optional<std::string> game_;
 };
 
 }  // namespace quorlin::route

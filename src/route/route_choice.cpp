@@ -69,10 +69,11 @@ bool take_game(const std::vector<std::string>& words, std::size_t& at, RouteChoi
   if (name.empty()) {
     throw UsageError("--game needs the game's name, such as \"Creatures 3\"");
   }
-  if (choice.game != link::kDefaultGame) {
+  if (choice.game_given) {
     throw UsageError("give --game only once");
   }
   choice.game = name;
+  choice.game_given = true;
   return true;
 }
 

@@ -23,6 +23,7 @@ struct RouteChoice {
   std::string wine_prefix;               // with kWine; empty for the default prefix
   std::optional<std::uint16_t> port;     // with kTcp; nothing for the port files
   std::string game{link::kDefaultGame};  // --game NAME: whose objects, on shared memory
+  bool game_given = false;               // --game came, so only that game is reached
   std::string word_after_wine{};         // after a bare --wine, a word not taken as its prefix
 };
 

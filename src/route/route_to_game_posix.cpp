@@ -24,6 +24,15 @@ const char* const kWithoutRouteOption =
     "engine whose port file names a port that takes a connection, else to the\n"
     "emulation again.\n";
 
+namespace {
+
+// The game that an engine over TCP must run to be sent the command.
+std::optional<std::string> game_asked(const RouteChoice& choice) {
+  return choice.game_given ? std::optional<std::string>(choice.game) : std::nullopt;
+}
+
+}  // namespace
+
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:
@@ -45,11 +54,12 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
                                   choice.word_after_wine + ")");
       }
     case Way::kTcp:
-      return std::make_unique<link::TcpRoute>(choice.port);
+      return std::make_unique<link::TcpRoute>(choice.port, link::home_folder(), game_asked(choice));
     case Way::kAutomatic:
       break;
   }
-  return std::make_unique<AutomaticRoute>(link::game_names(choice.game));
+  return std::make_unique<AutomaticRoute>(link::game_names(choice.game), link::home_folder(),
+                                          game_asked(choice));
 }
 
 }  // namespace quorlin::route

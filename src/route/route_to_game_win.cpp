@@ -27,7 +27,9 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
         throw std::runtime_error(
             "--tcp needs the port here, as --tcp=PORT: on Windows the engines write no port file");
       }
-      return std::make_unique<link::TcpRoute>(choice.port);
+      return std::make_unique<link::TcpRoute>(
+          choice.port, link::home_folder(),
+          choice.game_given ? std::optional<std::string>(choice.game) : std::nullopt);
     case Way::kAutomatic:
       break;
   }

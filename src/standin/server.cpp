@@ -52,25 +52,6 @@ EventMode event_mode(const Options& options) {
 
 char pattern_at(std::size_t k) { return static_cast<char>('A' + k % 26); }
 
-// "scrp F G S E": the event script's four numbers, each a whole number.
-bool is_script_line(std::string_view line) {
-  if (line.rfind("scrp ", 0) != 0) {
-    return false;
-  }
-  int numbers = 0;
-  std::size_t at = 5;
-  while (at < line.size()) {
-    const std::size_t end = std::min(line.find(' ', at), line.size());
-    const std::string_view word = line.substr(at, end - at);
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos) {
-      return false;
-    }
-    ++numbers;
-    at = end + 1;
-  }
-  return numbers == 4;
-}
-
 // "F G S E" as the machine keys scripts: each number without leading zeros.
 std::string classifier_of(std::string_view numbers) {
   std::string result;
@@ -102,7 +83,7 @@ RequestForm request_form(std::string_view request) {
   if (line == "execute") {
     return RequestForm{RequestForm::kExecute, rest, {}};
   }
-  if (is_script_line(line)) {
+  if (link::is_script_line(line)) {
     return RequestForm{RequestForm::kScript, rest, classifier_of(line.substr(5))};
   }
   return RequestForm{RequestForm::kPlain, request, {}};

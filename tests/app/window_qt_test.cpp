@@ -147,10 +147,13 @@ TEST_F(Window, InjectPutsTheReplyInTheResultPaneEachTimeAfresh) {
   EXPECT_EQ(result_->toPlainText(), "") << "an empty command is sent too";
 }
 
+// The stand-in echoes the whole request, so each is sent in the engine's
+// form already, and comes back as it was typed.
 TEST_F(Window, RepliesAreShownAsTheCharactersTheyAre) {
   open({"--echo"});
-  const QString cases[] = {"<b>x</b>", "1 < 2 <i>y</i>", "{\\rtf1 \\b bold}",
-                           QString::fromUtf8("caf\u00e9\u00a0\u00ff &amp;")};
+  const QString cases[] = {"execute\n<b>x</b>", "execute\n1 < 2 <i>y</i>",
+                           "execute\n{\\rtf1 \\b bold}",
+                           QString::fromUtf8("execute\ncaf\u00e9\u00a0\u00ff &amp;")};
   for (const QString& text : cases) {
     SCOPED_TRACE(text.toStdString());
     inject(text);
@@ -211,13 +214,14 @@ TEST_F(Window, ACharacterAbove255IsRefusedAndNothingIsSent) {
   ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
   EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("U+4E2D at line 1, column 7"));
-  EXPECT_EQ(result_->toPlainText(), "before");
+  EXPECT_EQ(result_->toPlainText(), "execute\nbefore");
 
   kernel::Kernel& k = kernel::system_kernel();
   const kernel::ScopedHandle block(
       k, k.create_mapping(std::string(link::kGameNames.block), link::kBlockSize));
   const kernel::ScopedView view(k, k.map_view(block.get()));
-  EXPECT_EQ(link::read_reply(view.get()), "before") << "the refused command reached the block";
+  EXPECT_EQ(link::read_reply(view.get()), "execute\nbefore")
+      << "the refused command reached the block";
 }
 
 TEST_F(Window, AZeroCharacterInsideIsRefusedWithItsPlaceAndNothingIsSent) {
@@ -228,7 +232,7 @@ TEST_F(Window, AZeroCharacterInsideIsRefusedWithItsPlaceAndNothingIsSent) {
   ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
   EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("a 0 byte at line 1, column 3"));
-  EXPECT_EQ(result_->toPlainText(), "before");
+  EXPECT_EQ(result_->toPlainText(), "execute\nbefore");
 }
 
 TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
@@ -241,7 +245,8 @@ TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
     ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
     EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
     EXPECT_THAT(catcher.notice()->text.toStdString(),
-                HasSubstr("the command is 5,000 characters long, but the game's block takes at "
+                HasSubstr("the command is 5,000 characters long, and 5,008 with the line "
+                          "\"execute\" that the game takes first, but the game's block takes at "
                           "most 4,071; shorten the command"));
   }
   EXPECT_EQ(result_->toPlainText(), "1") << "the result pane keeps what it held";
@@ -279,7 +284,7 @@ TEST_F(Window, WithoutAnAnswerTheCommandStaysShownAndANoticeSaysWhy) {
                                    "The command went to " +
                                    frame_->route().where() + "."))
       << "the notice says where the command went";
-  EXPECT_EQ(result_->toPlainText(), "outv 1") << "what the block holds when the wait ends";
+  EXPECT_EQ(result_->toPlainText(), "execute\noutv 1") << "what the block holds when the wait ends";
 }
 
 TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndANoticeForItsError) {

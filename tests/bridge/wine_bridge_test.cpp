@@ -80,7 +80,7 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
   const link::ExchangeResult silent = bridge.exchange("outv 1", milliseconds(200), nullptr);
   EXPECT_FALSE(silent.answered());
   EXPECT_FALSE(silent.interrupted());
-  EXPECT_EQ(silent.reply, "outv 1") << "the block holds our own command";
+  EXPECT_EQ(silent.reply, "execute\noutv 1") << "the block holds our own command";
 
   std::atomic<bool> cancel{false};
   std::thread canceller([&cancel] {

@@ -199,7 +199,8 @@ TEST(InjectAndStandIn, AnotherGamesNamesFollowItsName) {
 
 // The text rule, against a stand-in that answers with the request itself,
 // so that what reached the game comes back: each case's reply is what the
-// game got, printed by the rule.
+// game got, printed by the rule, after the line "execute" that a game with
+// the engine's header is sent first.
 TEST(InjectAndStandIn, CharactersGoInAndComeOutAsCharacters) {
   StandIn game({"--echo"});
   ASSERT_TRUE(game.ready());
@@ -241,7 +242,7 @@ TEST(InjectAndStandIn, CharactersGoInAndComeOutAsCharacters) {
     const Ran ran = inject(c.arguments, c.input);
     EXPECT_EQ(ran.exit_code, c.exit_code) << ran.err;
     if (c.exit_code == 0) {
-      EXPECT_EQ(ran.out, c.out);
+      EXPECT_EQ(ran.out, "execute\n" + c.out);
     } else {
       EXPECT_THAT(ran.err, HasSubstr(c.out));
       EXPECT_EQ(ran.out, "");
@@ -341,13 +342,13 @@ TEST(InjectAndStandIn, AnOversizedCommandIsRefusedAndTheBlockUntouched) {
   const Ran ran = inject({"-f", "-"}, std::string(4072, 'x'));
   EXPECT_EQ(ran.exit_code, 1);
   EXPECT_EQ(ran.out, "");
-  EXPECT_THAT(ran.err,
-              HasSubstr("4,072 characters long, but the game's block takes at most 4,071"));
+  EXPECT_THAT(ran.err, HasSubstr("4,072 characters long, and 4,080 with the line \"execute\" that "
+                                 "the game takes first, but the game's block takes at most 4,071"));
   EXPECT_EQ(std::vector<unsigned char>(view.get().address, view.get().address + 4096), before);
 
-  const Ran fits = inject({"-f", "-"}, "outs \"" + std::string(4063, 'y') + "\"");
+  const Ran fits = inject({"-f", "-"}, "outs \"" + std::string(4055, 'y') + "\"");
   EXPECT_EQ(fits.exit_code, 0) << fits.err;
-  EXPECT_EQ(fits.out, std::string(4063, 'y') + "\n");
+  EXPECT_EQ(fits.out, std::string(4055, 'y') + "\n");
 }
 
 TEST(InjectAndStandIn, AReplyWithoutTerminatorStopsAtTheEndOfTheBlock) {

@@ -28,7 +28,7 @@ inline void expect_late_answer_ignored(const std::string& where) {
   const link::ExchangeResult first =
       link::exchange(k, link::kGameNames, "outv 1", milliseconds(200));
   EXPECT_FALSE(first.answered());
-  EXPECT_EQ(first.reply, "outv 1");
+  EXPECT_EQ(first.reply, "execute\noutv 1") << "the block still holds the request";
   std::this_thread::sleep_for(milliseconds(400));  // the late answer lands now
   const auto start = std::chrono::steady_clock::now();
   const link::ExchangeResult second =

@@ -345,6 +345,39 @@ TEST(Exchange, ABinaryReplyIsAsLongAsTheHeaderSays) {
   EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "") << "a text reply";
 }
 
+TEST(Exchange, AGameWithTheEnginesHeaderIsSentTheEnginesRequestForm) {
+  struct Case {
+    const char* name;
+    bool header;
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"plain CAOS", true, "outs \"hello\"", "execute\nouts \"hello\""},
+      {"nothing", true, "", "execute\n"},
+      {"already execute", true, "execute\nouts 1", "execute\nouts 1"},
+      {"execute with CR LF", true, "execute\r\nouts 1", "execute\r\nouts 1"},
+      {"an event script", true, "scrp 2 8 53200 1\nouts 1", "scrp 2 8 53200 1\nouts 1"},
+      {"execute alone, no line feed", true, "execute", "execute\nexecute"},
+      {"scrp with three numbers", true, "scrp 2 8 1\nouts 1", "execute\nscrp 2 8 1\nouts 1"},
+      {"no header", false, "outs \"hello\"", "outs \"hello\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingKernel kernel;
+    if (c.header) {
+      game_header(whole(kernel), 0, 0, 0);
+    }
+    std::string sent;
+    kernel.on_wait = [&sent](View block) {
+      sent = read_reply(block);
+      return game_answers(block, "ok");
+    };
+    EXPECT_EQ(exchange(kernel, kGameNames, c.text).reply, "ok");
+    EXPECT_EQ(sent, c.sent);
+  }
+}
+
 TEST(Exchange, AGameThatEndsIsToldAndOwesNoLateAnswer) {
   RecordingKernel kernel;
   game_header(whole(kernel), 4242, 0, 0);

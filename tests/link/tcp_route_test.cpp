@@ -107,24 +107,26 @@ TEST(TcpRoute, AnEngineThatTakesTheCommandButNeverAnswersRunsOutTheLimit) {
 // sent when the engine stops reading.
 std::string big_command() { return "outs \"" + std::string(32 << 20, 'x') + "\""; }
 
-TEST(TcpRoute, ARequestCutShortIsResetSoThatNothingOfItRuns) {
-  const FakeEngine engine(echo, FakeEngine::Manner::kNeverRead);
-  std::atomic<bool> cancel{false};
-  std::thread press_ctrl_c([&cancel] {
-    std::this_thread::sleep_for(milliseconds(200));
-    cancel.store(true);
-  });
-  const ExchangeResult cancelled = TcpRoute(engine.port()).exchange(big_command(), kLong, &cancel);
-  press_ctrl_c.join();
-  EXPECT_EQ(cancelled.outcome, Outcome::kInterrupted);
+// Waits until the engine has done with `count` connections.
+void wait_for_ends(const FakeEngine& engine, int count) {
+  for (int i = 0; i < 1000 && engine.replies_written() + engine.replies_to_nobody() +
+                                      engine.resets() + engine.unfinished_closes() <
+                                  count;
+       ++i) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
 
+TEST(TcpRoute, ARequestStalledIsGivenUpAndNeverReset) {
+  const FakeEngine engine(echo, FakeEngine::Manner::kNeverRead);
   const ExchangeResult stalled =
       TcpRoute(engine.port()).exchange(big_command(), milliseconds(300), nullptr);
   EXPECT_EQ(stalled.outcome, Outcome::kNoAnswer);
-  EXPECT_THAT(stalled.no_answer_reason, HasSubstr("took none of the command for 300 ms"));
+  EXPECT_THAT(stalled.no_answer_reason,
+              HasSubstr("read none of the command for 300 ms, so the rest was not sent"));
 }
 
-TEST(TcpRoute, TheEngineSeesAResetAndNoEndWhenTheSendIsCut) {
+TEST(TcpRoute, ARequestCutWhileTheEngineReadsIsEndedSoThatItRefusesAllOfIt) {
   const FakeEngine engine(echo);
   std::atomic<bool> cancel{false};
   // Once the engine has begun to read: it reads a byte at a time, so the
@@ -135,15 +137,34 @@ TEST(TcpRoute, TheEngineSeesAResetAndNoEndWhenTheSendIsCut) {
     }
     cancel.store(true);
   });
-  const ExchangeResult result = TcpRoute(engine.port()).exchange(big_command(), kLong, &cancel);
+  const std::string command = big_command();
+  const ExchangeResult result = TcpRoute(engine.port()).exchange(command, kLong, &cancel);
   press_ctrl_c.join();
   EXPECT_EQ(result.outcome, Outcome::kInterrupted);
-  for (int i = 0; i < 500 && engine.resets() == 0; ++i) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_EQ(engine.resets(), 1);
+  EXPECT_EQ(result.no_answer_reason, "") << "none of it was to run";
+  wait_for_ends(engine, 1);
+  EXPECT_EQ(engine.resets(), 0);
   EXPECT_EQ(engine.unfinished_closes(), 0) << "a close would have run the half-sent request";
-  EXPECT_TRUE(engine.requests().empty());
+  EXPECT_EQ(engine.replies_to_nobody(), 0) << "the engine's reply was dropped unread";
+  ASSERT_EQ(engine.requests().size(), 1u);
+  const std::string taken = engine.requests()[0];
+  ASSERT_THAT(taken, ::testing::EndsWith(std::string(kRefusedEnd.substr(0, 4))));
+  const std::string before = taken.substr(0, taken.size() - 4);
+  EXPECT_EQ(command.compare(0, before.size(), before), 0) << "the cut is a prefix of the request";
+  EXPECT_LT(before.size(), std::size_t{1} << 20) << "the engine was handed more than it had read";
+}
+
+TEST(TcpRoute, AReplyNotWaitedForIsStillReadToItsEnd) {
+  const FakeEngine engine([](const std::string&) {
+    std::this_thread::sleep_for(milliseconds(400));
+    return std::string(4 << 20, 'r');
+  });
+  const ExchangeResult result =
+      TcpRoute(engine.port()).exchange("outv 1", milliseconds(200), nullptr);
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  wait_for_ends(engine, 1);
+  EXPECT_EQ(engine.replies_to_nobody(), 0);
+  EXPECT_EQ(engine.replies_written(), 1);
 }
 
 TEST(TcpRoute, AnEngineThatClosesBeforeTheEndIsAnErrorThatSaysSo) {

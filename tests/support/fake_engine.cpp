@@ -132,9 +132,21 @@ void FakeEngine::serve_one(int client) {
   while (at < reply.size()) {
     const ssize_t sent = ::send(client, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
     if (sent <= 0) {
+      replies_to_nobody_ += 1;
       return;
     }
     at += static_cast<std::size_t>(sent);
+  }
+  // The engine closes here; a client that drops the reply unread resets the
+  // connection then, which is what kills openc2e on its next write.
+  ::shutdown(client, SHUT_WR);
+  char byte = 0;
+  while (readable(client, stop_)) {
+    const ssize_t got = ::recv(client, &byte, 1, 0);
+    if (got <= 0) {
+      (got < 0 ? replies_to_nobody_ : replies_written_) += 1;
+      return;
+    }
   }
 }
 

@@ -37,6 +37,10 @@ class FakeEngine {
   // (which runs nothing), or closed by it (which the engine would run).
   int resets() const { return resets_.load(); }
   int unfinished_closes() const { return unfinished_closes_.load(); }
+  // Replies that met a closed connection: each would have ended openc2e.
+  int replies_to_nobody() const { return replies_to_nobody_.load(); }
+  // Connections whose reply was written whole and then closed.
+  int replies_written() const { return replies_written_.load(); }
   std::size_t bytes_read() const { return bytes_read_.load(); }
 
  private:
@@ -52,6 +56,8 @@ class FakeEngine {
   std::vector<std::string> requests_;
   std::atomic<int> resets_{0};
   std::atomic<int> unfinished_closes_{0};
+  std::atomic<int> replies_to_nobody_{0};
+  std::atomic<int> replies_written_{0};
   std::atomic<std::size_t> bytes_read_{0};
   std::thread thread_;
 };
