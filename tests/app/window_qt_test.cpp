@@ -354,6 +354,29 @@ TEST_F(Window, ClosingItDuringAWaitEndsTheExchangeAtOnceAndLeavesNothing) {
   window_ = nullptr;
 }
 
+TEST_F(Window, ClosingItDuringALongSendToTheEngineRunsNothingOfItAndTheEngineLives) {
+  const testing::Openc2e engine;
+  if (!engine.available()) {
+    GTEST_SKIP() << engine.missing();
+  }
+  open_window();
+  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  std::string command = "setv game \"cut\" 77\n";
+  while (command.size() < 300'000) {
+    command += "* a line that the engine reads and skips, as every comment\n";
+  }
+  during_the_wait(500, [&] { window_->close(); });
+  inject(QString::fromLatin1(command.data(), static_cast<qsizetype>(command.size())));
+  window_ = nullptr;
+  // openc2e ended within seconds of a reset, so look for longer than that.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  EXPECT_TRUE(engine.alive());
+  link::TcpRoute route(engine.port());
+  const link::ExchangeResult after =
+      route.exchange("outv 9 outv game \"cut\"", link::kWaitLimit, nullptr);
+  EXPECT_EQ(after.reply, "90") << "the engine answers, and ran nothing of the cut command";
+}
+
 // With QUORLIN_WINE_PREFIX set, through quorlin-bridge.exe to a stand-in
 // serving in that prefix, as `quorlin --wine PREFIX` does; otherwise
 // through the bridge built for Linux, to a stand-in of our own.

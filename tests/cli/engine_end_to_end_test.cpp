@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,8 @@ class Engine : public ::testing::Test {
     }
   }
 
+
+ public:
   // quorlin-inject with the engine's home as its own, as the player who
   // started the engine runs it.
   Ran inject(const std::vector<std::string>& arguments, const std::string& input = "") {
@@ -133,6 +139,89 @@ TEST_F(Engine, AStalePortFileAndAnEmptyPortAreToldAtOnce) {
   EXPECT_EQ(empty.exit_code, 3);
   EXPECT_THAT(empty.err, HasSubstr("nothing answers on port " + std::to_string(port)));
   EXPECT_LT(empty.took, std::chrono::seconds(2));
+}
+
+// A command of about 300 KB that sets the game variable "cut" first: the
+// engine reads it for about ten seconds, a byte at a time.
+std::string long_command() {
+  std::string command = "setv game \"cut\" 77\n";
+  while (command.size() < 300'000) {
+    command += "* a line that the engine reads and skips, as every comment\n";
+  }
+  return command + "outs \"done\"\n";
+}
+
+// What a player sees of the engine afterwards: that it answers, and whether
+// the command that was given up ran ("90": it did not).
+std::string engine_afterwards(Engine& test) {
+  return test.inject({"--tcp", "outv 9 outv game \"cut\""}).out;
+}
+
+TEST_F(Engine, CtrlCDuringALongSendLeavesTheEngineAnsweringAndRunsNothingOfIt) {
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << long_command();
+  testing::Background running(
+      {"/usr/bin/env", "HOME=" + engine_.home(), kInject, "--tcp", "-f", file});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(running.stop(SIGINT), 130) << running.err();
+  EXPECT_THAT(running.err(), HasSubstr("interrupted before the game answered"));
+  // openc2e ended within seconds of a reset, so look for longer than that.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  EXPECT_TRUE(engine_.alive());
+  EXPECT_EQ(engine_afterwards(*this), "90\n");
+  std::remove(file.c_str());
+}
+
+TEST_F(Engine, AStalledSendIsGivenUpAndNothingOfItRunsWhenTheEngineReadsAgain) {
+  ASSERT_EQ(::kill(engine_.pid(), SIGSTOP), 0);
+  const Ran stalled = inject({"--tcp"}, long_command());
+  ::kill(engine_.pid(), SIGCONT);
+  EXPECT_EQ(stalled.exit_code, 3) << stalled.err;
+  EXPECT_THAT(stalled.err,
+              HasSubstr("read none of the command for 5 seconds, so the rest was not sent, and "
+                        "none of it runs"));
+  EXPECT_EQ(engine_afterwards(*this), "90\n");
+  EXPECT_TRUE(engine_.alive());
+}
+
+TEST_F(Engine, ACommandWholeButUnansweredWithinTheLimitRunsLaterAndTheEngineLives) {
+  ASSERT_EQ(::kill(engine_.pid(), SIGSTOP), 0);
+  const Ran waited = inject({"--tcp", "setv game \"cut\" 77 outs \"late\""});
+  ::kill(engine_.pid(), SIGCONT);
+  EXPECT_EQ(waited.exit_code, 3) << waited.err;
+  EXPECT_THAT(waited.err, HasSubstr("though it had all of it; it may yet run"));
+  EXPECT_EQ(engine_afterwards(*this), "977\n") << "the whole command was the engine's to run";
+  EXPECT_TRUE(engine_.alive());
+}
+
+TEST_F(Engine, AMegabyteCommandIsAnswered) {
+  std::string command = "setv game \"big\" 5\n";
+  while (command.size() < 1'000'000) {
+    command += "* a line that the engine reads and skips, as every comment\n";
+  }
+  command += "outv game \"big\"\n";
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << command;
+  const Ran ran = inject({"--tcp", "-f", file});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "5\n");
+  std::remove(file.c_str());
+}
+
+TEST_F(Engine, AnotherGameIsNeverSentTheCommand) {
+  const Ran other = inject({"--tcp", "--game", "Creatures 3", "setv game \"cut\" 77 outs gnam"});
+  EXPECT_EQ(other.exit_code, 3);
+  EXPECT_EQ(other.out, "");
+  EXPECT_THAT(other.err, HasSubstr("runs \"Creatures Village\", not \"Creatures 3\""));
+  const Ran automatic = inject({"--game", "Creatures3", "outs gnam"});
+  EXPECT_EQ(automatic.exit_code, 3);
+  EXPECT_EQ(automatic.out, "");
+  EXPECT_THAT(automatic.err, HasSubstr("no answer from \"Creatures3\""));
+  EXPECT_EQ(engine_afterwards(*this), "90\n");
+
+  const Ran same = inject({"--tcp", "--game", "Creatures Village", "outs gnam"});
+  EXPECT_EQ(same.exit_code, 0) << same.err;
+  EXPECT_EQ(same.out, "Creatures Village\n");
 }
 
 }  // namespace

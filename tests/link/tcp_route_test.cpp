@@ -4,6 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -277,6 +285,107 @@ TEST_F(PortFiles, AFileWithoutAPortIsAnErrorNamingIt) {
   std::filesystem::remove(home_ + "/.creaturesengine/port");
   std::filesystem::create_directory(home_ + "/.creaturesengine/port");
   EXPECT_THROW(TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr), ExchangeError);
+}
+
+// A program of another user listening on 127.0.0.1, in a process of its
+// own: it tells its port, then how many bytes the one connection brought.
+class OtherUsersListener {
+ public:
+  OtherUsersListener() {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(pipe_ends[0]);
+      serve(pipe_ends[1]);
+    }
+    ::close(pipe_ends[1]);
+    told_ = pipe_ends[0];
+    std::uint16_t port = 0;
+    if (::read(told_, &port, sizeof port) == static_cast<ssize_t>(sizeof port)) {
+      port_ = port;
+    }
+  }
+  OtherUsersListener(const OtherUsersListener&) = delete;
+  OtherUsersListener& operator=(const OtherUsersListener&) = delete;
+  ~OtherUsersListener() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (told_ >= 0) {
+      ::close(told_);
+    }
+  }
+
+  std::uint16_t port() const { return port_; }
+  // The bytes the connection brought before it closed; -1 if none came.
+  long bytes_taken() {
+    long bytes = -1;
+    pollfd entry{told_, POLLIN, 0};
+    if (::poll(&entry, 1, 5000) == 1 && ::read(told_, &bytes, sizeof bytes) != sizeof bytes) {
+      bytes = -1;
+    }
+    return bytes;
+  }
+
+ private:
+  // System calls only: this is a child of a program with threads.
+  [[noreturn]] static void serve(int tell) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(1);
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ::_exit(1);
+    }
+    const std::uint16_t port = ntohs(address.sin_port);
+    [[maybe_unused]] ssize_t ignored = ::write(tell, &port, sizeof port);
+    for (;;) {
+      const int client = ::accept(listener, nullptr, nullptr);
+      long bytes = 0;
+      char buffer[256];
+      ssize_t got = 0;
+      while ((got = ::read(client, buffer, sizeof buffer)) > 0) {
+        bytes += got;
+      }
+      ignored = ::send(client, "made up", 7, MSG_NOSIGNAL);
+      ::close(client);
+      ignored = ::write(tell, &bytes, sizeof bytes);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int told_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(PortFiles, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root, to listen as another user";
+  }
+  OtherUsersListener other;
+  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
+  write(".creaturesengine", std::to_string(other.port()));
+  for (const std::optional<std::uint16_t> port : {std::optional<std::uint16_t>(other.port()),
+                                                  std::optional<std::uint16_t>()}) {
+    SCOPED_TRACE(port ? "a port given" : "a stale port file");
+    const ExchangeResult result =
+        TcpRoute(port, home_).exchange("setv game \"secret\" 42 outs gnam", kLong, nullptr);
+    EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+    EXPECT_EQ(result.reply, "");
+    EXPECT_THAT(result.no_answer_reason,
+                HasSubstr("is served by a program of another user (uid 65534"));
+    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+  }
 }
 
 }  // namespace

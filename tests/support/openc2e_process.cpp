@@ -51,6 +51,8 @@ Openc2e::Openc2e() {
   port_ = static_cast<std::uint16_t>(port);
 }
 
+bool Openc2e::alive() const { return pid_ > 0 && !gone(pid_); }
+
 void Openc2e::kill_engine() {
   if (pid_ <= 0) {
     return;

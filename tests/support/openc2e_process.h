@@ -24,6 +24,9 @@ class Openc2e {
   // Its home, which holds .creaturesengine/port.
   const std::string& home() const { return home_; }
   std::uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // Whether the engine's process still runs (a stopped one does).
+  bool alive() const;
   // Ends the engine and waits until it has gone; its port file stays.
   void kill_engine();
 
