@@ -39,7 +39,8 @@ void tell_outcome(const link::ExchangeResult& result, const link::Route& route) 
     toolkit::notify_user(with_late_line(text, result),
                          {options.title, toolkit::NoticeStyle::kWarning});
   } else if (result.outcome == link::Outcome::kGameError) {
-    toolkit::notify_user(with_late_line(kGameReportedError, result),
+    const std::string unknown = link::unknown_result_text(result);
+    toolkit::notify_user(with_late_line(unknown.empty() ? kGameReportedError : unknown, result),
                          {options.title, toolkit::NoticeStyle::kWarning});
   } else if (!result.late_notice.empty()) {
     toolkit::notify_user(with_late_line("", result), options);

@@ -13,8 +13,9 @@ namespace {
 
 // A header is a few short words; anything longer is not ours.
 constexpr std::size_t kLongestHeader = 160;
-// A reply fills at most the block, and a notice is one sentence.
-constexpr std::size_t kLongestPayload = link::kBlockSize + 65'536;
+// A reply fills at most the block, and so does a binary one; a notice and
+// a reason are a few sentences.
+constexpr std::size_t kLongestPayload = 2 * std::size_t{link::kBlockSize} + 65'536;
 
 constexpr std::array<std::pair<Failure, std::string_view>, 6> kFailureWords{{
     {Failure::kKernel, "kernel"},
@@ -118,9 +119,11 @@ std::string result_frame(const link::ExchangeResult& result) {
   const auto word =
       std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
                    [&result](const auto& entry) { return entry.first == result.outcome; });
-  const std::string verb(word->second);
-  return frame(std::string(verb) + ' ' + std::to_string(result.late_notice.size()),
-               result.late_notice + result.reply);
+  return frame(std::string(word->second) + ' ' + std::to_string(result.late_notice.size()) + ' ' +
+                   std::to_string(result.no_answer_reason.size()) + ' ' +
+                   std::to_string(result.binary_reply.size()) + ' ' +
+                   std::to_string(result.unknown_result_code),
+               result.late_notice + result.no_answer_reason + result.binary_reply + result.reply);
 }
 
 std::string failure_frame(Failure failure, std::string_view message) {
@@ -157,15 +160,25 @@ link::ExchangeResult read_answer(const Frame& frame) {
   }
   const auto outcome = std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
                                     [&verb](const auto& entry) { return entry.second == verb; });
-  if (frame.words.size() != 2 || outcome == kOutcomeWords.end()) {
+  if (frame.words.size() != 5 || outcome == kOutcomeWords.end()) {
     throw ProtocolError("expected an answer, got a frame \"" + verb + "\"");
   }
-  const auto notice = static_cast<std::size_t>(
-      number(frame.words[1], static_cast<std::int64_t>(frame.payload.size())));
   link::ExchangeResult result;
   result.outcome = outcome->first;
-  result.late_notice = frame.payload.substr(0, notice);
-  result.reply = frame.payload.substr(notice);
+  std::size_t at = 0;
+  // Each piece's length, bounded by what is left of the payload.
+  const auto piece = [&frame, &at](const std::string& word) {
+    const auto length = static_cast<std::size_t>(
+        number(word, static_cast<std::int64_t>(frame.payload.size() - at)));
+    std::string taken = frame.payload.substr(at, length);
+    at += length;
+    return taken;
+  };
+  result.late_notice = piece(frame.words[1]);
+  result.no_answer_reason = piece(frame.words[2]);
+  result.binary_reply = piece(frame.words[3]);
+  result.unknown_result_code = static_cast<std::uint32_t>(number(frame.words[4], UINT32_MAX));
+  result.reply = frame.payload.substr(at);
   return result;
 }
 

@@ -17,7 +17,7 @@
 
 namespace quorlin::bridge {
 
-inline constexpr int kProtocol = 1;
+inline constexpr int kProtocol = 2;
 inline constexpr std::string_view kHello = "quorlin-bridge";
 inline constexpr std::chrono::milliseconds kLongestLimit{600'000};
 

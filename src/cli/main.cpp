@@ -192,6 +192,9 @@ int inject(const Options& options) {
                  quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit).c_str());
     return kExitNoAnswer;
   }
+  if (const std::string unknown = quorlin::link::unknown_result_text(result); !unknown.empty()) {
+    fail(unknown, 0);
+  }
   const bool binary = options.bytes && !result.binary_reply.empty();
   if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);

@@ -90,9 +90,15 @@ void read_verdict(kernel::View view, ExchangeResult& outcome) {
     outcome.outcome = Outcome::kGameError;
     return;
   }
+  if (header->result_code != 0) {
+    outcome.outcome = Outcome::kGameError;
+    outcome.unknown_result_code = header->result_code;
+    return;
+  }
   const std::size_t room = view.size - std::min(view.size, kHeaderSize);
   const std::size_t size = std::min<std::size_t>(header->reply_size, room);
-  if (header->result_code == 0 && size > outcome.reply.size()) {
+  // A size that counts the text's final 0 byte is still text.
+  if (size > outcome.reply.size() + 1) {
     outcome.binary_reply.assign(reinterpret_cast<const char*>(view.address + kHeaderSize), size);
   }
 }
@@ -177,6 +183,15 @@ std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now, m
     return std::nullopt;
   }
   return std::min(until, now + std::max<std::int64_t>(limit.count(), 0));
+}
+
+std::string unknown_result_text(const ExchangeResult& result) {
+  if (result.unknown_result_code == 0) {
+    return {};
+  }
+  return "the game answered with the result code " + std::to_string(result.unknown_result_code) +
+         ", which is neither success (0) nor failure (1), so the command is not known to have "
+         "worked; its reply is shown as it stands";
 }
 
 std::string no_answer_text(const ExchangeResult& result, std::chrono::milliseconds limit) {

@@ -61,10 +61,18 @@ struct ExchangeResult {
   // When the game's header says that its answer was binary, longer than the
   // text up to its first 0 byte: all of its bytes; otherwise empty.
   std::string binary_reply;
+  // The result code in the game's header when it is neither 0 (success)
+  // nor 1 (failure): the outcome is then kGameError, as nothing says the
+  // command succeeded. 0 otherwise.
+  std::uint32_t unknown_result_code = 0;
 
   bool answered() const { return outcome == Outcome::kAnswered || outcome == Outcome::kGameError; }
   bool interrupted() const { return outcome == Outcome::kInterrupted; }
 };
+
+// What to tell a person of an answer whose result code is unknown, or
+// nothing.
+std::string unknown_result_text(const ExchangeResult& result);
 
 // What to tell a person when the game did not answer within `limit`.
 std::string no_answer_text(const ExchangeResult& result, std::chrono::milliseconds limit);

@@ -1,12 +1,9 @@
 #include "link/port_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "base/quoted.h"
 #include "link/exchange_error.h"
 
 namespace quorlin::link {
@@ -46,32 +43,17 @@ std::optional<std::uint16_t> parse_port(const std::string& text) {
 }
 
 std::optional<PortFile> read_port_file(const std::string& path) {
-  // Something else there (a pipe, say) is never opened: it could block.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw ExchangeError(ErrorKind::kOther, "the engine's port file " + path +
-                                               " is not a file; remove it, and start the engine "
-                                               "again, or give --tcp=PORT");
+  const std::optional<std::string> text = read_small_file(path, kLongestPortFile + 1);
+  if (!text) {
+    return std::nullopt;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return std::nullopt;
-    }
-    throw ExchangeError(ErrorKind::kOther, "could not read the engine's port file " + path + ": " +
-                                               std::strerror(errno));
-  }
-  std::string text(kLongestPortFile + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  const std::string number = trimmed(text);
+  const std::string number = trimmed(*text);
   const std::optional<std::uint16_t> port =
-      text.size() > kLongestPortFile ? std::nullopt : parse_port(number);
+      text->size() > kLongestPortFile ? std::nullopt : parse_port(number);
   if (!port) {
     throw ExchangeError(ErrorKind::kOther,
                         "the engine's port file " + path + " holds no port number (\"" +
-                            number.substr(0, 20) +
+                            base::quoted_safely(number, 20) +
                             "\"); start the engine again to write it afresh, or give --tcp=PORT");
   }
   return PortFile{path, *port};

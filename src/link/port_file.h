@@ -28,6 +28,12 @@ struct PortFile {
 // number, saying which file.
 std::optional<PortFile> read_port_file(const std::string& path);
 
+// At most `most` bytes of the file at `path`, or nothing when there is no
+// such file. The file is opened once, without waiting, and what was opened
+// is checked: anything but a plain file (a pipe, say, which could block)
+// is an ExchangeError, as is a file that cannot be read.
+std::optional<std::string> read_small_file(const std::string& path, std::size_t most);
+
 // A port number from 1 to 65535 written in decimal, or nothing.
 std::optional<std::uint16_t> parse_port(const std::string& text);
 

@@ -50,35 +50,52 @@ struct OutcomeCase {
   link::Outcome outcome;
   std::string reply;
   std::string late_notice;
+  std::string no_answer_reason = {};
+  std::string binary_reply = {};
+  std::uint32_t unknown_result_code = 0;
 };
 
 class AnswerFrames : public ::testing::TestWithParam<OutcomeCase> {};
 
+// Every field of the result crosses, whatever the others hold.
 TEST_P(AnswerFrames, GiveBackTheSameResult) {
   const OutcomeCase& c = GetParam();
   link::ExchangeResult sent;
   sent.outcome = c.outcome;
   sent.reply = c.reply;
   sent.late_notice = c.late_notice;
+  sent.no_answer_reason = c.no_answer_reason;
+  sent.binary_reply = c.binary_reply;
+  sent.unknown_result_code = c.unknown_result_code;
   const std::vector<Frame> frames = parsed_byte_by_byte(result_frame(sent));
   ASSERT_EQ(frames.size(), 1u);
   const link::ExchangeResult got = read_answer(frames[0]);
   EXPECT_EQ(got.outcome, c.outcome);
   EXPECT_EQ(got.reply, c.reply);
   EXPECT_EQ(got.late_notice, c.late_notice);
+  EXPECT_EQ(got.no_answer_reason, c.no_answer_reason);
+  EXPECT_EQ(got.binary_reply, c.binary_reply);
+  EXPECT_EQ(got.unknown_result_code, c.unknown_result_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerFrames,
-    ::testing::Values(OutcomeCase{"answered", link::Outcome::kAnswered, "hello\n", ""},
-                      OutcomeCase{"answered_after_a_late_one", link::Outcome::kAnswered, "42",
-                                  "the game's late answer to an earlier command came first"},
-                      OutcomeCase{"no_answer_shows_the_block", link::Outcome::kNoAnswer, "outv 1",
-                                  ""},
-                      OutcomeCase{"interrupted", link::Outcome::kInterrupted, "", "waited 12 ms"},
-                      OutcomeCase{"game_error", link::Outcome::kGameError, "Error: frob", ""},
-                      OutcomeCase{"high_bytes_and_zero", link::Outcome::kAnswered,
-                                  std::string("\xe9\0\xff", 3), ""}),
+    ::testing::Values(
+        OutcomeCase{"answered", link::Outcome::kAnswered, "hello\n", ""},
+        OutcomeCase{"answered_after_a_late_one", link::Outcome::kAnswered, "42",
+                    "the game's late answer to an earlier command came first"},
+        OutcomeCase{"no_answer_shows_the_block", link::Outcome::kNoAnswer, "outv 1", ""},
+        OutcomeCase{"interrupted", link::Outcome::kInterrupted, "", "waited 12 ms"},
+        OutcomeCase{"game_error", link::Outcome::kGameError, "Error: frob", ""},
+        OutcomeCase{"high_bytes_and_zero", link::Outcome::kAnswered, std::string("\xe9\0\xff", 3),
+                    ""},
+        OutcomeCase{"the_game_closed", link::Outcome::kNoAnswer, "outv 1", "",
+                    "the game closed while it had your command"},
+        OutcomeCase{"a_binary_reply", link::Outcome::kAnswered, "a", "", "",
+                    std::string("a\0b\xff", 4)},
+        OutcomeCase{"an_unknown_result_code", link::Outcome::kGameError, "7", "waited 3 ms", "", "",
+                    0xFFFFFFFF},
+        OutcomeCase{"every_piece", link::Outcome::kNoAnswer, "r", "n", "why", "b\0", 2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 template <typename Error>
@@ -132,15 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"header_too_long", std::string(170, 'a') + " 0\n"},
         BadCase{"no_length", "cancel\n"}, BadCase{"capital_letters", "EXCHANGE 1 0 0\n"},
         BadCase{"two_spaces", "exchange  1 0 0\n"}, BadCase{"negative_length", "cancel -1\n"},
-        BadCase{"length_beyond_a_block", "answered 0 99999999\n"},
+        BadCase{"length_beyond_a_block", "answered 0 0 0 0 99999999\n"},
         BadCase{"limit_beyond_bounds", "exchange 600001 0 0\n"},
         BadCase{"exchange_short_of_words", "exchange 5000 0\n"},
-        BadCase{"notice_longer_than_payload", "answered 5 2\nab"},
+        BadCase{"notice_longer_than_payload", "answered 5 0 0 0 2\nab"},
+        BadCase{"pieces_longer_than_payload", "answered 1 1 1 0 2\nab"},
+        BadCase{"an_answer_of_the_first_version", "answered 0 2\nab"},
+        BadCase{"result_code_beyond_a_word", "game-error 0 0 0 4294967296 0\n"},
         BadCase{"unknown_answer", "maybe 0\n"}, BadCase{"unknown_failure", "failure lost 2\nab"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Frames, AHelloOfAnotherVersionOrProgramIsRefused) {
-  for (const char* stream : {"quorlin-bridge 2 0\n", "something 1 0\n"}) {
+  for (const char* stream : {"quorlin-bridge 1 0\n", "quorlin-bridge 3 0\n", "something 2 0\n"}) {
     FrameParser parser;
     parser.feed(stream);
     const std::optional<Frame> frame = parser.next();

@@ -93,6 +93,21 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
   EXPECT_FALSE(cancelled.answered());
 }
 
+// What the exchange on the bridge's side knew comes across whole.
+TEST(WineBridge, AGameThatEndsWhileItHasTheCommandIsToldAsOnTheOtherWays) {
+  testing::StandIn standin({"--delay", "3000"});
+  ASSERT_TRUE(standin.ready());
+  WineBridge bridge(native_bridge());
+  std::thread killer([&standin] {
+    std::this_thread::sleep_for(milliseconds(500));
+    standin.stop(SIGKILL);
+  });
+  const link::ExchangeResult result = bridge.exchange("outv 1", link::kWaitLimit, nullptr);
+  killer.join();
+  EXPECT_EQ(result.outcome, link::Outcome::kNoAnswer);
+  EXPECT_EQ(result.no_answer_reason, "the game closed while it had your command");
+}
+
 TEST(WineBridge, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply) {
   const testing::StandIn standin({"--delay", "2000"});
   ASSERT_TRUE(standin.ready());
@@ -143,7 +158,7 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
       {{"/bin/sh", "-c", "printf 'bad\\033[2J\\000end\\n' >&2; exit 5"},
        "(it exited with code 5); it said: bad\\x1B[2J\\x00end;"},
       {{"/bin/sh", "-c", "echo hello there; cat"}, "is not a bridge of this version of Quorlin"},
-      {{"/bin/sh", "-c", "echo 'quorlin-bridge 1 0'; read line; echo 'answered x 0'; cat"},
+      {{"/bin/sh", "-c", "echo 'quorlin-bridge 2 0'; read line; echo 'answered x 0 0 0 0'; cat"},
        "broke its protocol"},
   };
   kernel::Kernel& notes = kernel::system_kernel();
@@ -171,11 +186,12 @@ constexpr const char* kReadRequest = "read h; dd bs=1 count=${h##* } of=/dev/nul
 TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
   for (const char* between : {"", "sleep 0.1; "}) {
     SCOPED_TRACE(between);
-    WineBridge bridge(native_bridge({"/bin/sh", "-c",
-                                     std::string("printf 'quorlin-bridge 1 0\\n'; ") +
-                                         kReadRequest + "printf 'answered 0 3\\none'; " + between +
-                                         "printf 'answered 0 5\\nSTALE'; " + kReadRequest +
-                                         "printf 'answered 0 3\\ntwo'; cat >/dev/null"}));
+    WineBridge bridge(
+        native_bridge({"/bin/sh", "-c",
+                       std::string("printf 'quorlin-bridge 2 0\\n'; ") + kReadRequest +
+                           "printf 'answered 0 0 0 0 3\\none'; " + between +
+                           "printf 'answered 0 0 0 0 5\\nSTALE'; " + kReadRequest +
+                           "printf 'answered 0 0 0 0 3\\ntwo'; cat >/dev/null"}));
     EXPECT_EQ(bridge.exchange("outs \"one\"", milliseconds(200), nullptr).reply, "one");
     std::this_thread::sleep_for(milliseconds(300));
     // The old bridge would answer STALE, or "two"; only a new one says "one".
@@ -187,7 +203,7 @@ TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
 TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
   WineBridge bridge(native_bridge(
       {"/bin/sh", "-c",
-       std::string("printf 'quorlin-bridge 1 0\\n'; ") + kReadRequest + "exec 1>&-; sleep 30"}));
+       std::string("printf 'quorlin-bridge 2 0\\n'; ") + kReadRequest + "exec 1>&-; sleep 30"}));
   const auto began = std::chrono::steady_clock::now();
   try {
     bridge.exchange("outv 1", link::kWaitLimit, nullptr);
@@ -204,7 +220,7 @@ TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
 TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
   const std::vector<std::string> bridges[] = {
       {"/bin/sh", "-c", "sleep 30"},
-      {"/bin/sh", "-c", "printf 'quorlin-bridge 1 0\\n'; cat >/dev/null"},
+      {"/bin/sh", "-c", "printf 'quorlin-bridge 2 0\\n'; cat >/dev/null"},
   };
   kernel::Kernel& notes = kernel::system_kernel();
   for (const std::vector<std::string>& argv : bridges) {

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/mod_cos.h"
@@ -31,7 +31,6 @@ class Engine : public ::testing::Test {
       GTEST_SKIP() << engine_.missing();
     }
   }
-
 
  public:
   // quorlin-inject with the engine's home as its own, as the player who

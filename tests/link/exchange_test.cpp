@@ -343,6 +343,30 @@ TEST(Exchange, ABinaryReplyIsAsLongAsTheHeaderSays) {
     return game_answers(block, "42");
   };
   EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "") << "a text reply";
+
+  kernel.on_wait = [](View block) {
+    game_header(block, 0, 0, 3);
+    return game_answers(block, "42");
+  };
+  EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "")
+      << "a size that counts the final 0 byte is text";
+}
+
+TEST(Exchange, AResultCodeNeitherZeroNorOneIsNotTakenAsSuccess) {
+  for (const std::uint32_t code : {2u, 255u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(code);
+    RecordingKernel kernel;
+    kernel.on_wait = [code](View block) {
+      game_header(block, 0, code, 2);
+      return game_answers(block, "42");
+    };
+    const ExchangeResult result = exchange(kernel, kGameNames, "outv 42");
+    EXPECT_EQ(result.outcome, Outcome::kGameError);
+    EXPECT_EQ(result.unknown_result_code, code);
+    EXPECT_EQ(result.reply, "42");
+    EXPECT_THAT(unknown_result_text(result),
+                HasSubstr("result code " + std::to_string(code) + ", which is neither"));
+  }
 }
 
 TEST(Exchange, AGameWithTheEnginesHeaderIsSentTheEnginesRequestForm) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,9 +283,27 @@ TEST_F(PortFiles, AFileWithoutAPortIsAnErrorNamingIt) {
       EXPECT_THAT(error.what(), HasSubstr(home_ + "/.creaturesengine/port holds no port number"));
     }
   }
-  std::filesystem::remove(home_ + "/.creaturesengine/port");
-  std::filesystem::create_directory(home_ + "/.creaturesengine/port");
+  write(".creaturesengine", "\x1b]0;owned\x07\x1b[2J9x\xc2\x9b");
+  try {
+    TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr);
+    FAIL() << "expected an error";
+  } catch (const ExchangeError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("(\"\\x1B]0;owned\\x07\\x1B[2J9x\\xC2\\x9B\")"))
+        << "what the file holds is shown, never played to the terminal";
+  }
+  const std::string port = home_ + "/.creaturesengine/port";
+  std::filesystem::remove(port);
+  std::filesystem::create_directory(port);
   EXPECT_THROW(TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr), ExchangeError);
+  std::filesystem::remove(port);
+  // A pipe with nobody writing would block a plain open for ever.
+  ASSERT_EQ(::mkfifo(port.c_str(), 0600), 0);
+  try {
+    TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr);
+    FAIL() << "expected an error";
+  } catch (const ExchangeError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(port + " is not a file"));
+  }
 }
 
 // A program of another user listening on 127.0.0.1, in a process of its
@@ -375,8 +394,8 @@ TEST_F(PortFiles, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
   OtherUsersListener other;
   ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
   write(".creaturesengine", std::to_string(other.port()));
-  for (const std::optional<std::uint16_t> port : {std::optional<std::uint16_t>(other.port()),
-                                                  std::optional<std::uint16_t>()}) {
+  for (const std::optional<std::uint16_t> port :
+       {std::optional<std::uint16_t>(other.port()), std::optional<std::uint16_t>()}) {
     SCOPED_TRACE(port ? "a port given" : "a stale port file");
     const ExchangeResult result =
         TcpRoute(port, home_).exchange("setv game \"secret\" 42 outs gnam", kLong, nullptr);
