@@ -64,16 +64,50 @@ unsigned object_owner() {
 
 namespace {
 
+// Why `folder`, as lstat found it, is not the user's own private folder;
+// empty when it is.
+std::string why_not_ours(const std::string& folder, const struct stat& info) {
+  if (!S_ISDIR(info.st_mode)) {
+    return folder +
+           ", where Quorlin keeps its objects, is not a folder, so it is not used; "
+           "remove it";
+  }
+  if (info.st_uid != geteuid()) {
+    return "the folder " + folder +
+           ", where Quorlin keeps your objects, belongs to another user (uid " +
+           std::to_string(info.st_uid) +
+           "), so it is not used; ask that user or the system's administrator to remove it";
+  }
+  if ((info.st_mode & 07777) != 0700) {
+    return "the folder " + folder + ", where Quorlin keeps your objects, has the access rights " +
+           mode_of(info) + " instead of 0700, so it is not used; make it private (chmod 700 " +
+           folder + ") or remove it";
+  }
+  return {};
+}
+
 std::string find_object_directory() {
   const std::string uid = std::to_string(geteuid());
   struct stat info = {};
   const std::string folder = std::string(kSharedMemory) + "/quorlin-" + uid;
-  // A folder made here before /run/user/<uid> appeared (a stand-in started
-  // at boot, say) holds every later program to it.
-  const bool made_before = lstat(folder.c_str(), &info) == 0;
   const std::string runtime = "/run/user/" + uid;
-  if (!made_before && lstat(runtime.c_str(), &info) == 0 && private_folder_of_ours(info)) {
+  const bool runtime_usable = lstat(runtime.c_str(), &info) == 0 && private_folder_of_ours(info);
+  // A folder of ours made here before /run/user/<uid> appeared (a stand-in
+  // started at boot, say) holds every later program to it. Anything else
+  // there is never used, so that nobody can take the name first and lock
+  // the user out: the user's programs meet in /run/user/<uid> instead.
+  std::string refused;
+  if (lstat(folder.c_str(), &info) == 0) {
+    refused = why_not_ours(folder, info);
+    if (refused.empty()) {
+      return folder;
+    }
+  }
+  if (runtime_usable) {
     return runtime;
+  }
+  if (!refused.empty()) {
+    throw KernelError(refused);
   }
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     throw KernelError("could not make the folder " + folder +
@@ -83,28 +117,10 @@ std::string find_object_directory() {
     throw KernelError("could not inspect the folder " + folder +
                       " for Quorlin's objects: " + system_reason(errno));
   }
-  if (!S_ISDIR(info.st_mode)) {
-    throw KernelError(folder +
-                      ", where Quorlin keeps its objects, is not a folder, so it is not "
-                      "used; remove it");
-  }
-  if (info.st_uid != geteuid()) {
-    throw KernelError("the folder " + folder +
-                      ", where Quorlin keeps your objects, belongs to "
-                      "another user (uid " +
-                      std::to_string(info.st_uid) +
-                      "), so it is not used; ask that user or the system's administrator to "
-                      "remove it");
-  }
-  // The umask may have taken bits away from a folder just made, never added.
-  if ((info.st_mode & 077) != 0) {
-    throw KernelError("the folder " + folder +
-                      ", where Quorlin keeps your objects, has the access "
-                      "rights " +
-                      mode_of(info) +
-                      ", which let other users in, so it is not "
-                      "used; make it private (chmod 700 " +
-                      folder + ") or remove it");
+  // Made by someone else between the look and the mkdir, or stripped by the
+  // umask: the same rule holds.
+  if (refused = why_not_ours(folder, info); !refused.empty()) {
+    throw KernelError(refused);
   }
   return folder;
 }

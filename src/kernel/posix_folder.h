@@ -2,12 +2,13 @@
 
 // Where the current user's objects live: a folder that only the user can
 // reach, found from the user id alone so that every program finds the same.
-// /dev/shm/quorlin-<uid> when anything is there, since once made it stays
-// and so holds every later program to it; else /run/user/<uid> when it is
-// the user's and has mode 0700; else /dev/shm/quorlin-<uid>, made with mode
-// 0700. A /dev/shm/quorlin-<uid> that is another user's, not a folder, or
-// open to others is refused with a KernelError that says whose it is and
-// what to do.
+// /dev/shm/quorlin-<uid> when it is the user's own folder of mode 0700,
+// since once made it stays and so holds every later program to it; else
+// /run/user/<uid> when it is the user's and open to nobody else; else
+// /dev/shm/quorlin-<uid>, made with mode 0700. A /dev/shm/quorlin-<uid>
+// that is anything else (another user's, not a folder, another mode) is
+// never used: with /run/user/<uid> usable it is passed over, and otherwise
+// refused with a KernelError that says whose it is and what to do.
 
 #include <string>
 

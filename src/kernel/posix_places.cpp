@@ -7,12 +7,37 @@
 namespace quorlin::kernel {
 namespace {
 
+void unlock_slot(int fd, std::size_t index) {
+  struct flock lock = slot_lock(index, F_UNLCK);
+  fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// A claimer takes its slot's lock right after marking the slot claiming;
+// one that died between the two left a mark that nobody else would clear.
+// Whoever takes the lock may clear it: a claimer that lives and comes to
+// its lock later finds it taken, or its mark gone, and passes the slot by.
+void reclaim_stuck_claim(EventState& state, WaiterSlot& slot, std::uint32_t word, Probe probe) {
+  const std::size_t index = index_of(state, &slot);
+  if (probe.fd < 0 ||
+      (probe.lent_slot != nullptr && probe.lent_slot->load() == static_cast<int>(index))) {
+    return;
+  }
+  struct flock lock = slot_lock(index, F_WRLCK);
+  if (fcntl(probe.fd, F_OFD_SETLK, &lock) != 0) {
+    return;  // its claimer lives, and has its lock
+  }
+  U32(slot.word).compare_exchange_strong(word, with_state(word, kFree));
+  unlock_slot(probe.fd, index);
+}
+
 // Gives back the slots whose owners died, so that deaths never use them up.
 void reclaim_dead(EventState& state, Probe probe) {
   for (WaiterSlot& slot : state.slots) {
     std::uint32_t word = U32(slot.word).load();
     const std::uint32_t held = state_of(word);
-    if (held != kFree && held != kClaiming && !owner_alive(state, slot, probe)) {
+    if (held == kClaiming) {
+      reclaim_stuck_claim(state, slot, word, probe);
+    } else if (held != kFree && !owner_alive(state, slot, probe)) {
       U32(slot.word).compare_exchange_strong(word, with_state(word, kFree));
     }
   }
@@ -30,15 +55,25 @@ WaiterSlot* claim_slot(EventState& state, int lock_fd, std::atomic<int>* lent_sl
     if (!U32(slot.word).compare_exchange_strong(word, claimed)) {
       continue;
     }
+    // Both ends of the claim are compare-and-swaps: a claim left too long
+    // may have been cleared as a dead one's (reclaim_stuck_claim).
     struct flock lock = slot_lock(index_of(state, &slot), F_WRLCK);
     if (fcntl(lock_fd, F_OFD_SETLK, &lock) != 0) {
-      U32(slot.word).store(with_state(claimed, kFree));
+      std::uint32_t expected = claimed;
+      U32(slot.word).compare_exchange_strong(expected, with_state(claimed, kFree));
       continue;
     }
     if (lent_slot != nullptr) {
       lent_slot->store(static_cast<int>(index_of(state, &slot)));
     }
-    U32(slot.word).store(with_state(claimed, kReserved));
+    std::uint32_t expected = claimed;
+    if (!U32(slot.word).compare_exchange_strong(expected, with_state(claimed, kReserved))) {
+      if (lent_slot != nullptr) {
+        lent_slot->store(-1);
+      }
+      unlock_slot(lock_fd, index_of(state, &slot));
+      continue;
+    }
     return &slot;
   }
   return nullptr;

@@ -177,6 +177,13 @@ std::int64_t now_ms() {
 }
 
 std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now, milliseconds limit) {
+  // A game side may end the number with a line, as a text file does.
+  if (!note.empty() && note.back() == '\n') {
+    note.remove_suffix(1);
+    if (!note.empty() && note.back() == '\r') {
+      note.remove_suffix(1);
+    }
+  }
   std::int64_t until = 0;
   const auto [end, error] = std::from_chars(note.data(), note.data() + note.size(), until);
   if (error != std::errc() || end != note.data() + note.size() || until <= now) {

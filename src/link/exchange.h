@@ -98,8 +98,9 @@ std::string execute_caos(std::string_view text);
 std::string turn_name(const GameNames& names);
 std::string late_answer_note(const GameNames& names);
 
-// The time in a late answer's note (milliseconds since 1970) until which
-// the answer is still worth waiting for: nothing when it is not a number
+// The time in a late answer's note (milliseconds since 1970, in decimal,
+// maybe ended by a line feed or CR LF) until which the answer is still
+// worth waiting for: nothing when it is not a number
 // or has passed `now`, and never more than `limit` from `now`, since no
 // answer is waited for longer than that, whatever a note says.
 std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now,

@@ -235,6 +235,10 @@ bool Server::answer() {
     for (std::size_t k = link::kHeaderSize; k < view.size; ++k) {
       view.address[k] = static_cast<unsigned char>(pattern_at(k - link::kHeaderSize));
     }
+    // The reply is the whole data area, and the header says so.
+    header_.result_code = 0;
+    header_.reply_size = header_.data_size;
+    link::write_engine_header(view, header_);
   } else {
     standin::CaosReply reply = reply_to(request);
     reply.text.resize(std::min(reply.text.size(), link::max_command_length(view.size)));

@@ -268,5 +268,45 @@ TEST(Drill, AFolderSquattedByAnotherUserIsRefusedAndUntouched) {
   EXPECT_EQ(code, 0) << "3: the squatter could not squat; 4: the tool did not refuse as it should";
 }
 
+// The same squat, with /run/user/<uid> there: the user's programs meet in
+// it, and the squatter locks nobody out.
+TEST(Drill, AFolderSquattedByAnotherUserLocksNobodyOutWhenRunUserIsThere) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to let a child become the user nobody";
+  }
+  testing::Child drill([] {
+    const std::string uid = std::to_string(geteuid());
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", kernel::kSharedMemory, "tmpfs", 0, "mode=1777") != 0 ||
+        mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0 || mkdir("/run/user", 0755) != 0 ||
+        mkdir(("/run/user/" + uid).c_str(), 0700) != 0) {
+      return 77;
+    }
+    const std::string folder = std::string(kernel::kSharedMemory) + "/quorlin-" + uid;
+    testing::Child squatter([&] {
+      return setgid(65534) == 0 && setuid(65534) == 0 && mkdir(folder.c_str(), 0777) == 0 ? 0 : 1;
+    });
+    if (squatter.join() != 0) {
+      return 3;
+    }
+    const testing::StandIn game;
+    if (!game.ready()) {
+      return 4;
+    }
+    const testing::Ran ran = testing::run_program({QUORLIN_INJECT_PATH, "outv 1"});
+    std::printf("DRILL squatted folder with /run/user: quorlin-inject exited %d: %s%s",
+                ran.exit_code, ran.out.c_str(), ran.err.c_str());
+    std::fflush(stdout);  // the child ends with _exit
+    return ran.exit_code == 0 && ran.out == "1\n" ? 0 : 5;
+  });
+  const int code = drill.join();
+  if (code == 77) {
+    GTEST_SKIP() << "needs root, to mount a /dev/shm and a /run of its own";
+  }
+  EXPECT_EQ(code, 0) << "3: the squatter could not squat; 4: the stand-in did not start; 5: "
+                        "quorlin-inject did not meet it";
+}
+
 }  // namespace
 }  // namespace quorlin::drills

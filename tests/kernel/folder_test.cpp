@@ -2,6 +2,7 @@
 // starts: one made under /dev/shm before /run/user/<uid> appeared keeps
 // every later program to it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "kernel/kernel.h"
 #include "kernel/posix_folder.h"
 #include "support/test_process.h"
 
@@ -62,6 +64,71 @@ TEST(ObjectFolder, IsTheSameForEveryProgramWhenRunUserAppearsLater) {
     GTEST_SKIP() << "no mount namespace here";
   }
   EXPECT_EQ(result, 0) << "step " << result << " found another folder";
+}
+
+// What another user (or anyone) may have put at /dev/shm/quorlin-<uid>
+// first: never used, and never a lock-out while /run/user/<uid> is there.
+TEST(ObjectFolder, AnythingButTheUsersOwnPrivateFolderUnderDevShmIsPassedOver) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a mount namespace of its own, and another user's folder, need root";
+  }
+  const std::string uid = std::to_string(geteuid());
+  const std::string squatted = "/dev/shm/quorlin-" + uid;
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+    const char* refusal;  // with no /run/user/<uid>
+  };
+  const Case cases[] = {
+      {"another user's folder",
+       [&] {
+         return mkdir(squatted.c_str(), 0700) == 0 && chown(squatted.c_str(), 65534, 65534) == 0;
+       },
+       "belongs to another user (uid 65534)"},
+      {"a file", [&] { return close(creat(squatted.c_str(), 0600)) == 0; }, "is not a folder"},
+      {"a link to a folder of ours",
+       [&] {
+         return mkdir("/dev/shm/elsewhere", 0700) == 0 &&
+                symlink("/dev/shm/elsewhere", squatted.c_str()) == 0;
+       },
+       "is not a folder"},
+      {"a folder open to others",
+       [&] { return mkdir(squatted.c_str(), 0700) == 0 && chmod(squatted.c_str(), 0755) == 0; },
+       "has the access rights 0755 instead of 0700"},
+      {"a folder that we may not write",
+       [&] { return mkdir(squatted.c_str(), 0700) == 0 && chmod(squatted.c_str(), 0500) == 0; },
+       "has the access rights 0500 instead of 0700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child test([&] {
+      return in_fresh_places([&] {
+        if (!c.make()) {
+          return 1;
+        }
+        Child refused([&] {
+          try {
+            object_directory();
+            return 1;
+          } catch (const KernelError& error) {
+            return std::string(error.what()).find(c.refusal) != std::string::npos ? 0 : 2;
+          }
+        });
+        if (refused.join() != 0) {
+          return 2;  // without /run/user/<uid>, the message says why
+        }
+        if (mkdir(("/run/user/" + uid).c_str(), 0700) != 0) {
+          return 3;
+        }
+        return folder_is("/run/user/" + uid) == 0 ? 0 : 4;
+      });
+    });
+    const int result = test.join();
+    if (result == 100) {
+      GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(result, 0) << "step " << result << " went wrong";
+  }
 }
 
 }  // namespace

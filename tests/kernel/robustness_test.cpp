@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
@@ -196,6 +197,35 @@ TEST(PeerWrites, AChangedSlotWordEndsTheWaitByItsLimitAsAFailure) {
       EXPECT_LT(std::chrono::steady_clock::now() - began, milliseconds(3000)) << "past its limit";
       munmap(mapped, kEventFileSize);
     }
+}
+
+// Claimers killed after marking their slots claiming and before taking
+// their locks: the slots come back, and a waiter still finds a place.
+TEST(PeerKilled, ClaimersKilledBeforeTheirLocksLeaveNoSlotTaken) {
+  const std::string name = testing::unique_name("killed claimers");
+  const ScopedHandle event(k(), k().create_event(name, EventMode::kAutoReset));
+  const std::string path = object_path(object_file_name(ObjectKind::kEvent, name, geteuid()));
+  Child claimers([&path] {
+    const int fd = open(path.c_str(), O_RDWR);
+    void* mapped = mmap(nullptr, kEventFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fd < 0 || mapped == MAP_FAILED) {
+      return 1;
+    }
+    auto* state = static_cast<EventState*>(mapped);
+    for (WaiterSlot& slot : state->slots) {
+      std::atomic_ref<std::uint32_t> word(slot.word);
+      std::uint32_t free = word.load();
+      // Claiming (4), with the claim counted, as a claimer marks it.
+      if ((free & 7U) != 0 || !word.compare_exchange_strong(free, ((free >> 3) + 1) << 3 | 4U)) {
+        return 2;
+      }
+    }
+    raise(SIGKILL);
+    return 3;
+  });
+  EXPECT_EQ(claimers.join(), 128 + SIGKILL);
+  EXPECT_TRUE(k().keep_waiter_place(event.get())) << "every slot is still taken";
+  EXPECT_EQ(k().wait(event.get(), milliseconds(50)), WaitOutcome::kTimedOut);
 }
 
 }  // namespace

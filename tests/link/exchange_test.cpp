@@ -268,7 +268,11 @@ TEST(NoteTime, IsANumberWithinOneLimitFromNow) {
       {std::to_string(kNow), std::nullopt},
       {"-9223372036854775808", std::nullopt},
       {"99999999999999999999", std::nullopt},
-      {std::to_string(kNow + 10) + "\n", std::nullopt},
+      {std::to_string(kNow + 10) + "\n", kNow + 10},
+      {std::to_string(kNow + 10) + "\r\n", kNow + 10},
+      {std::to_string(kNow + 10) + "\n\n", std::nullopt},
+      {"\n", std::nullopt},
+      {" " + std::to_string(kNow + 10), std::nullopt},
       {"", std::nullopt},
       {"soon", std::nullopt},
   };

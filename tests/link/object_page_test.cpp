@@ -11,9 +11,11 @@
 #include <string>
 
 #include "kernel/posix_event.h"
+#include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "kernel/posix_slots.h"
 #include "link/codec.h"
+#include "link/engine_header.h"
 #include "link/exchange.h"
 
 namespace quorlin::kernel {
@@ -42,6 +44,17 @@ std::map<std::string, std::string> page_constants() {
   return rows;
 }
 
+// Each kind's word in a file's name, as the code makes it.
+std::string kind_words() {
+  std::string words;
+  for (const ObjectKind kind :
+       {ObjectKind::kMapping, ObjectKind::kEvent, ObjectKind::kNote, ObjectKind::kTurn}) {
+    const std::string name = object_file_name(kind, "x", 0);  // quorlin-0-<kind>-x
+    words += (words.empty() ? "" : " ") + name.substr(10, name.size() - 12);
+  }
+  return words;
+}
+
 TEST(ObjectPage, ItsConstantsAreTheCodes) {
   char magic[16];
   std::snprintf(magic, sizeof magic, "0x%08X", kEventMagic);
@@ -68,6 +81,10 @@ TEST(ObjectPage, ItsConstantsAreTheCodes) {
       {"guard limit ms", std::to_string(kGuardLimit.count())},
       {"block size", std::to_string(link::kBlockSize)},
       {"block header size", std::to_string(link::kHeaderSize)},
+      {"wait limit ms", std::to_string(link::kWaitLimit.count())},
+      {"turn limit ms", std::to_string(link::turn_limit(link::kWaitLimit).count())},
+      {"result code failure", std::to_string(link::kResultFailed)},
+      {"kinds of file", kind_words()},
   };
   EXPECT_EQ(page_constants(), code);
   EXPECT_EQ(with_state(0x2AU << 3 | kWaiting, kReleased), (0x2AU << 3) | kReleased)
