@@ -42,7 +42,15 @@ void take(const bridge::Frame& frame) {
   }
   try {
     const link::ExchangeResult result = bridge::read_answer(frame);
-    check(result.late_notice.size() + result.reply.size() == frame.payload.size());
+    check(result.late_notice.size() + result.no_answer_reason.size() + result.binary_reply.size() +
+              result.reply.size() ==
+          frame.payload.size());
+    // What was read writes back as the same frame.
+    bridge::FrameParser again;
+    again.feed(bridge::result_frame(result));
+    const std::optional<bridge::Frame> written = again.next();
+    check(written.has_value() && written->payload == frame.payload &&
+          written->words == frame.words);
   } catch (const std::runtime_error&) {
     // A protocol error, or the failure that a failure frame carries.
   }

@@ -5,6 +5,7 @@
 
 #include "app/quorlin_frame.h"
 #include "link/exchange.h"
+#include "link/thousands.h"
 #include "toolkit/commands.h"
 
 namespace quorlin::app {
@@ -61,6 +62,17 @@ std::string on_inject(toolkit::Sheet& gadget) {
         });
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {
+      return result.reply;
+    }
+    if (result.reply.size() > kLongestShownReply) {
+      toolkit::set_gadget_value(result.reply.substr(0, kLongestShownReply), window.result_pane());
+      tell_outcome(result, window.route());
+      toolkit::notify_user(
+          "the game's reply is " + link::with_thousands(result.reply.size()) +
+              " characters long; the reply pane shows its first " +
+              link::with_thousands(kLongestShownReply) +
+              ". For all of it, send the command with quorlin-inject, which prints it whole.",
+          {kWindowTitle, toolkit::NoticeStyle::kWarning});
       return result.reply;
     }
     toolkit::set_gadget_value(result.reply, window.result_pane());

@@ -2,6 +2,7 @@
 
 // The two button commands of the main window.
 
+#include <cstddef>
 #include <string>
 
 #include "base/version.h"
@@ -21,6 +22,11 @@ inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
 // What the window says when the game ran the command and reported an error.
 inline constexpr const char* kGameReportedError =
     "the game reported an error in the command; its message is in the reply pane";
+
+// The most of a reply that the reply pane shows: as much as the game's
+// block holds. An engine over TCP may send far more, which would keep the
+// window busy for a minute; quorlin-inject prints all of it.
+inline constexpr std::size_t kLongestShownReply = 1'048'576;
 
 // Sends the input pane's text to the game under the busy pointer, the
 // window alive but taking no input meanwhile, and puts the reply in the

@@ -100,10 +100,24 @@ std::string utf8_of_game_text(std::string_view game_text) {
 }
 
 bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes) {
-  const std::string shown = as_bytes ? std::string(game_text) : utf8_of_game_text(game_text);
-  const bool ends_line = !shown.empty() && shown.back() == '\n';
-  return std::fwrite(shown.data(), 1, shown.size(), stream) == shown.size() &&
-         (ends_line || std::fputc('\n', stream) != EOF) && std::fflush(stream) == 0;
+  // Piece by piece, so that a long reply costs no second copy of itself:
+  // each byte's character stands alone.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t at = 0; at < game_text.size(); at += kPiece) {
+    const std::string_view piece = game_text.substr(at, kPiece);
+    if (as_bytes) {
+      if (std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) {
+        return false;
+      }
+      continue;
+    }
+    const std::string shown = utf8_of_game_text(piece);
+    if (std::fwrite(shown.data(), 1, shown.size(), stream) != shown.size()) {
+      return false;
+    }
+  }
+  const bool ends_line = !game_text.empty() && game_text.back() == '\n';
+  return (ends_line || std::fputc('\n', stream) != EOF) && std::fflush(stream) == 0;
 }
 
 }  // namespace quorlin::cli

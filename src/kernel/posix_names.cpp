@@ -1,5 +1,6 @@
 #include "kernel/posix_names.h"
 
+#include "base/quoted.h"
 #include "kernel/kernel.h"
 
 namespace quorlin::kernel {
@@ -32,8 +33,13 @@ std::string object_file_name(ObjectKind kind, std::string_view name, unsigned ui
     }
   }
   if (file.size() > kMaxFileName) {
-    throw KernelError("the shared object name \"" + std::string(name) +
-                      "\" is too long; use a name of at most about 200 characters");
+    throw KernelError(
+        "the shared object name \"" + base::quoted_safely(name) + "\" (" +
+        std::to_string(name.size()) + " bytes) is too long: its file's name would be " +
+        std::to_string(file.size()) + " bytes, and a file's name takes at most " +
+        std::to_string(kMaxFileName) +
+        "; use a shorter name (a letter, a digit, '.', '_' or '-' takes one byte of the file's "
+        "name, any other byte three, and a character beyond ASCII two to four bytes)");
   }
   return file;
 }

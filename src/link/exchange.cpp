@@ -121,9 +121,12 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
     }
     // Without a flag to look at, the one take above waited the whole limit.
     if (cancel == nullptr || left <= milliseconds(0)) {
+      // The turn is the game's own mutex: any tool of the game may hold it.
       throw TurnTaken(
-          "another Quorlin program is still waiting for the game; try again when it has "
-          "finished");
+          "another program is still talking to the game: it has held the game's lock \"" +
+          turn_name(names) + "\" for " + duration_text(turn_limit(limit)) +
+          " (another Quorlin program, or another tool of the game); try again when "
+          "it has finished");
     }
   }
 }

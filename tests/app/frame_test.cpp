@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,44 @@ TEST_F(Frame, AnErrorThatEscapesACommandIsShownAndTheCursorRestored) {
               ElementsAre("cursor busy", "cursor normal",
                           "notify error [Quorlin for Creatures Adventures] it broke"));
   EXPECT_EQ(frame.cursor(), toolkit::Cursor::kNormal);
+}
+
+// A route that answers every command with the same reply.
+class AnsweringRoute final : public link::Route {
+ public:
+  explicit AnsweringRoute(std::string reply) : reply_(std::move(reply)) {}
+  link::ExchangeResult exchange(std::string_view, std::chrono::milliseconds,
+                                const std::atomic<bool>*) override {
+    link::ExchangeResult result;
+    result.outcome = link::Outcome::kAnswered;
+    result.reply = reply_;
+    return result;
+  }
+  std::string where() const override { return "a test's route"; }
+
+ private:
+  std::string reply_;
+};
+
+TEST_F(Frame, AReplyLongerThanThePaneTakesIsCutWithANotice) {
+  QuorlinFrame frame;
+  toolkit::show_frame(frame);
+  frame.set_route(std::make_unique<AnsweringRoute>(std::string(kLongestShownReply, 'a') + "bcd"));
+  manager_.clear_log();
+  toolkit::activate(dynamic_cast<toolkit::PushButton&>(frame.inject_pane()));
+  EXPECT_EQ(toolkit::gadget_value(frame.result_pane()), std::string(kLongestShownReply, 'a'));
+  EXPECT_THAT(manager_.log(),
+              ::testing::Contains("notify warning [Quorlin for Creatures Adventures] the game's "
+                                  "reply is 1,048,579 characters long; the reply pane shows its "
+                                  "first 1,048,576. For all of it, send the command with "
+                                  "quorlin-inject, which prints it whole."));
+
+  frame.set_route(std::make_unique<AnsweringRoute>(std::string(kLongestShownReply, 'b')));
+  manager_.clear_log();
+  toolkit::activate(dynamic_cast<toolkit::PushButton&>(frame.inject_pane()));
+  EXPECT_EQ(toolkit::gadget_value(frame.result_pane()), std::string(kLongestShownReply, 'b'));
+  EXPECT_THAT(manager_.log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("notify"))))
+      << "a reply that fits is shown whole, without a word";
 }
 
 }  // namespace

@@ -106,6 +106,10 @@ TEST(WineBridge, AGameThatEndsWhileItHasTheCommandIsToldAsOnTheOtherWays) {
   killer.join();
   EXPECT_EQ(result.outcome, link::Outcome::kNoAnswer);
   EXPECT_EQ(result.no_answer_reason, "the game closed while it had your command");
+  // A new game side starts the dead one's objects afresh and takes them
+  // away when it ends, so that nothing is left behind.
+  const testing::StandIn again;
+  EXPECT_TRUE(again.ready());
 }
 
 TEST(WineBridge, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply) {
@@ -213,6 +217,9 @@ TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - began, milliseconds(3000));
   EXPECT_EQ(bridge.bridge_pid(), -1) << "it was left running";
+  // It had read the command, so its answer may still come; taken here so
+  // that no later test finds it.
+  EXPECT_TRUE(kernel::system_kernel().take_note(cut_note_name("the test's bridge")).has_value());
 }
 
 // Ctrl+C while Wine starts the bridge, and a bridge that ignores the cancel

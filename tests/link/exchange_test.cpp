@@ -215,7 +215,10 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
     exchange(kernel, kGameNames, "outv 1");
     ADD_FAILURE() << "the exchange went on without its turn";
   } catch (const TurnTaken& error) {
-    EXPECT_THAT(error.what(), HasSubstr("another Quorlin program is still waiting for the game"));
+    EXPECT_THAT(error.what(),
+                HasSubstr("another program is still talking to the game: it has held the game's "
+                          "lock \"Creatures Village_mutex\" for 16 seconds (another Quorlin "
+                          "program, or another tool of the game)"));
   }
   EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("map_view"))))
       << "it went on to the block without its turn";

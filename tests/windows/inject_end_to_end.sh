@@ -50,19 +50,20 @@ rm -f "$high"
 stop_standin
 
 # The text rule for arguments, against a stand-in that sends each request
-# back: what reached the game, printed as characters.
+# back: what reached the game, printed as characters, after the line
+# "execute" that a game with the engine's header is sent first.
 start_standin --echo
 input="" inject 'outs "café"'
-check "an argument with é" 'outs "café"'$'\n' "$out"
+check "an argument with é" $'execute\nouts "café"\n' "$out"
 input="" inject $'outs "\xc2\x80"'
-check "an argument with U+0080" $'outs "\xc2\x80"\n' "$out"
+check "an argument with U+0080" $'execute\nouts "\xc2\x80"\n' "$out"
 input="" inject 'outs "€"'
 check "an argument with € exit" 1 "$code"
 check "an argument with € message" "quorlin-inject: the text holds the character €, U+20AC at line 1, column 7, which has no 8-bit code (only U+0000 to U+00FF have one); remove or replace it" "$err"
 input="" inject 'outs "日本"'
 check "an argument with 日 exit" 1 "$code"
 input="" inject outv -5
-check "options only before the command" $'outv -5\n' "$out"
+check "options only before the command" $'execute\noutv -5\n' "$out"
 input="" inject '/?'
 check "/? shows the help" "Usage: quorlin-inject [OPTIONS] [COMMAND...]" "${out%%$'\n'*}"
 stop_standin
@@ -74,8 +75,8 @@ long=$(mktemp)
 head -c 1048576 /dev/zero | tr '\0' 'x' >"$long"
 input=$long inject -f -
 check "1,048,576 characters exit" 1 "$code"
-check "1,048,576 characters message" "quorlin-inject: the command is 1,048,576 characters long, but the game's block takes at most 1,048,575; shorten the command" "$err"
-head -c 1048575 /dev/zero | tr '\0' 'y' >"$long"
+check "1,048,576 characters message" "quorlin-inject: the command is 1,048,576 characters long, and 1,048,584 with the line \"execute\" that the game takes first, but the game's block takes at most 1,048,575; shorten the command" "$err"
+{ printf 'execute\n'; head -c 1048567 /dev/zero | tr '\0' 'y'; } >"$long"
 input=$long inject -f -
 check "1,048,575 characters exit" 0 "$code"
 check "1,048,575 characters echoed" 1048576 "${#out}"
@@ -87,7 +88,7 @@ long=$(mktemp)
 head -c 4072 /dev/zero | tr '\0' 'x' >"$long"
 input=$long inject -f -
 check "oversized exit" 1 "$code"
-check "oversized message" "quorlin-inject: the command is 4,072 characters long, but the game's block takes at most 4,071; shorten the command" "$err"
+check "oversized message" "quorlin-inject: the command is 4,072 characters long, and 4,080 with the line \"execute\" that the game takes first, but the game's block takes at most 4,071; shorten the command" "$err"
 rm -f "$long"
 stop_standin
 

@@ -219,27 +219,30 @@ void check_scroll_bars(HWND input) {
   SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
 }
 
-// The longest command the game's block takes, 1,048,575 characters, goes
-// through the window and its 1 MiB reply is shown exactly, in one line or
-// in many; one character more is refused. A short reply wraps again.
+// The longest command the game's block takes, 1,048,575 characters with its
+// line "execute", goes through the window and its 1 MiB reply is shown
+// exactly, in one line or in many; one character more is refused. A short
+// reply wraps again.
 void check_big_replies(HWND window, HWND input, HWND inject, HWND about) {
   RECT before = {};
   GetWindowRect(reply_pane(window), &before);
-  const std::wstring longest(1'048'575 - 7, L'y');
-  paste(input, L"outs \"" + longest + L"\"");
+  // A line feed alone, so that the editor holds no more characters than the block.
+  const std::wstring execute = L"execute\n";
+  const std::wstring longest(1'048'575 - 8 - 7, L'y');
+  paste(input, execute + L"outs \"" + longest + L"\"");
   click(inject);
   const bool longest_shown = shows(window, longest, 30'000);
   check(longest_shown && lines_shown(window) == 1,
-        "a 1,048,575-character command is sent; its 1,048,568-character reply shows in one line "
+        "a 1,048,575-character command is sent; its 1,048,560-character reply shows in one line "
         "(shown: " +
             std::to_string(text_of(reply_pane(window)).size()) + " characters in " +
             std::to_string(lines_shown(window)) + " lines; the editor holds " +
             std::to_string(text_of(input).size()) + ")");
   std::wstring lines;
-  while (lines.size() + 81 < 1'048'568) {
+  while (lines.size() + 81 < 1'048'560) {
     lines += std::wstring(80, static_cast<wchar_t>(L'a' + lines.size() % 26)) + L"\n";
   }
-  paste(input, L"outs \"" + lines + L"\"");
+  paste(input, execute + L"outs \"" + lines + L"\"");
   click(inject);
   check(shows(window, lines, 30'000),
         "a reply of " + std::to_string(lines.size() / 81) + " lines of 80 shows exactly");
@@ -248,7 +251,7 @@ void check_big_replies(HWND window, HWND input, HWND inject, HWND about) {
   check(EqualRect(&before, &after) && GetWindow(about, GW_HWNDNEXT) == reply_pane(window),
         "the reply pane keeps its place, and its place in the tab order");
   const std::wstring shown_before = with_line_feeds(text_of(reply_pane(window)));
-  paste(input, L"outs \"" + longest + L"y\"");
+  paste(input, execute + L"outs \"" + longest + L"y\"");
   click(inject);
   const std::wstring refusal = answer_notice(kTitle, nullptr, nullptr, 30'000);
   check(refusal.find(L"1,048,576 characters long") != std::wstring::npos &&
@@ -309,8 +312,9 @@ void check_silent(HWND window, HWND input, HWND inject, HWND result) {
             std::wstring::npos,
         "the notice says where the command went (" + narrow(notice) + ")");
   check(owned, "the notice belongs to the main window");
-  check(text_of(result) == L"outv 1",
-        "the reply pane shows what the block holds (" + narrow(text_of(result)) + ")");
+  check(with_line_feeds(text_of(result)) == L"execute\noutv 1",
+        "the reply pane shows what the block holds, the command in the engine's form (" +
+            narrow(text_of(result)) + ")");
 }
 
 }  // namespace

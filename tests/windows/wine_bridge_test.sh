@@ -60,7 +60,7 @@ stop_standin
 start_standin --echo
 # Two bytes would come back as "Ã©".
 input="" inject 'outs "é"'
-check "é reached the game as one byte" 'outs "é"'$'\n' "$out"
+check "é reached the game as one byte" $'execute\nouts "é"\n' "$out"
 stop_standin
 
 # A bridge killed mid-exchange is told; the next command is served, and
