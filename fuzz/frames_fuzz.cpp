@@ -45,12 +45,18 @@ void take(const bridge::Frame& frame) {
     check(result.late_notice.size() + result.no_answer_reason.size() + result.binary_reply.size() +
               result.reply.size() ==
           frame.payload.size());
-    // What was read writes back as the same frame.
+    // What was read writes back as a frame that reads the same; its numbers
+    // may be spelled otherwise ("00" for 0).
     bridge::FrameParser again;
     again.feed(bridge::result_frame(result));
     const std::optional<bridge::Frame> written = again.next();
-    check(written.has_value() && written->payload == frame.payload &&
-          written->words == frame.words);
+    check(written.has_value() && written->payload == frame.payload && !again.holds_bytes());
+    const link::ExchangeResult reread = bridge::read_answer(*written);
+    check(reread.outcome == result.outcome && reread.reply == result.reply &&
+          reread.late_notice == result.late_notice &&
+          reread.no_answer_reason == result.no_answer_reason &&
+          reread.binary_reply == result.binary_reply &&
+          reread.unknown_result_code == result.unknown_result_code);
   } catch (const std::runtime_error&) {
     // A protocol error, or the failure that a failure frame carries.
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/text.h"
+
 namespace quorlin::cli {
 
 // Standard input and output carry bytes unchanged (no newline translation).
@@ -34,10 +36,17 @@ extern const char* const kInterruptedExits;
 // Opens a file named in UTF-8 for reading; null with errno set on failure.
 std::FILE* open_for_reading(const std::string& name);
 
-// Writes the reply and, if it does not end with one, a line feed: as the
-// game's bytes with `as_bytes`, else as characters (UTF-8, or through
-// WriteConsoleW to a Windows console). False, with errno set, on failure.
-bool write_reply(std::string_view game_text, bool as_bytes);
+// Writes the reply and its end (text.h): as the game's bytes with
+// `as_bytes`, else as characters (UTF-8, or through WriteConsoleW to a
+// Windows console). False, with errno set, on failure.
+bool write_reply(std::string_view game_text, bool as_bytes,
+                 ReplyEnd end = ReplyEnd::kLineIfMissing);
+
+bool stdout_is_terminal();
+
+// Shows `utf8_text` on the terminal in place of what it showed before:
+// the screen is cleared first.
+void show_in_place(std::string_view utf8_text);
 
 bool stdin_is_terminal();
 bool stderr_is_terminal();

@@ -78,8 +78,17 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
 
 std::FILE* open_for_reading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
-bool write_reply(std::string_view game_text, bool as_bytes) {
-  return write_reply_to(stdout, game_text, as_bytes);
+bool write_reply(std::string_view game_text, bool as_bytes, ReplyEnd end) {
+  return write_reply_to(stdout, game_text, as_bytes, end);
+}
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+void show_in_place(std::string_view utf8_text) {
+  // Home, then clear to the end of the screen.
+  std::fputs("\x1b[H\x1b[J", stdout);
+  std::fwrite(utf8_text.data(), 1, utf8_text.size(), stdout);
+  std::fflush(stdout);
 }
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {

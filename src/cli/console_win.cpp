@@ -3,8 +3,7 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include <shellapi.h>
-
+#include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/text.h"
 
@@ -61,15 +60,14 @@ bool stdin_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
-// From the UTF-16 command line, never through the ANSI code page.
+// From the UTF-16 command line, never through the ANSI code page, and
+// split here: SHELL32 alone would double the program's start.
 std::vector<std::string> command_line_words(int, char**) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  const std::vector<std::wstring> wide = split_command_line(GetCommandLineW());
   std::vector<std::string> words;
-  for (int i = 1; wide != nullptr && i < count; ++i) {
-    words.push_back(utf8_of(wide[i]));
+  for (std::size_t i = 1; i < wide.size(); ++i) {
+    words.push_back(utf8_of(wide[i].c_str()));
   }
-  LocalFree(wide);
   return words;
 }
 
@@ -77,7 +75,7 @@ std::FILE* open_for_reading(const std::string& name) {
   return _wfopen(wide_of_utf8(name).c_str(), L"rb");
 }
 
-bool write_reply(std::string_view game_text, bool as_bytes) {
+bool write_reply(std::string_view game_text, bool as_bytes, ReplyEnd end) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (!as_bytes && GetConsoleMode(out, &mode)) {
@@ -85,13 +83,33 @@ bool write_reply(std::string_view game_text, bool as_bytes) {
     for (wchar_t& c : wide) {
       c = static_cast<wchar_t>(static_cast<unsigned char>(c));
     }
-    if (wide.empty() || wide.back() != L'\n') {
+    if (end == ReplyEnd::kZeroByte) {
+      wide += L'\0';
+    } else if (end == ReplyEnd::kLineFeed || wide.empty() || wide.back() != L'\n') {
       wide += L'\n';
     }
     DWORD written = 0;
     return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
   }
-  return write_reply_to(stdout, game_text, as_bytes);
+  return write_reply_to(stdout, game_text, as_bytes, end);
+}
+
+bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+void show_in_place(std::string_view utf8_text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (GetConsoleScreenBufferInfo(out, &info)) {
+    const COORD top = {0, info.srWindow.Top};
+    const DWORD cells =
+        static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - info.srWindow.Top);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(out, L' ', cells, top, &done);
+    SetConsoleCursorPosition(out, top);
+  }
+  const std::wstring wide = wide_of_utf8(std::string(utf8_text));
+  DWORD written = 0;
+  WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 void cancel_on_interrupt(std::atomic<bool>& cancel) {

@@ -15,7 +15,9 @@
 #include "cli/console.h"
 #include "cli/cos_file.h"
 #include "cli/cos_inject.h"
+#include "cli/many_commands.h"
 #include "cli/options.h"
+#include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/exchange.h"
 #include "link/tcp_route.h"
@@ -148,11 +150,28 @@ int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   }
 }
 
+int inject_each_from(const Options& options, quorlin::link::Route& route) {
+  if (!options.file || *options.file == "-") {
+    return inject_each(route, options, stdin, "standard input", interrupt_flag());
+  }
+  std::FILE* file = open_for_reading(*options.file);
+  if (file == nullptr) {
+    throw ReadError("could not open \"" + *options.file + "\": " + std::strerror(errno));
+  }
+  const int status =
+      inject_each(route, options, file, "\"" + *options.file + "\"", interrupt_flag());
+  std::fclose(file);
+  return status;
+}
+
 int inject(const Options& options) {
   // Wine that cannot be used is told before any input is read.
   const std::unique_ptr<quorlin::link::Route> route = quorlin::route::route_to_game(options.route);
   if (options.cos) {
     return inject_cos_file(options, *route);
+  }
+  if (options.each) {
+    return inject_each_from(options, *route);
   }
   std::string text;
   if (options.command) {
@@ -172,6 +191,9 @@ int inject(const Options& options) {
   std::atomic<bool>& cancel = interrupt_flag();
   if (const std::string warning = route->warning_for(text); !warning.empty()) {
     fail(warning, 0);
+  }
+  if (options.watch_ms) {
+    return inject_watch(*route, options, text, cancel);
   }
   quorlin::link::ExchangeResult result;
   {
@@ -199,7 +221,7 @@ int inject(const Options& options) {
   if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
-  return result.outcome == quorlin::link::Outcome::kGameError ? kExitGameError : kExitAnswered;
+  return exit_status_of(result);
 }
 
 }  // namespace

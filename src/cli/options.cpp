@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <charconv>
+
 #include "cli/console.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
@@ -19,6 +21,15 @@ std::string usage() {
          "\n"
          "Options:\n"
          "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
+         "  --each           send each line of standard input (or of FILE) as a\n"
+         "                   command of its own, through one way to the game, and\n"
+         "                   print each reply followed by a line feed; see \"Many\n"
+         "                   commands\" below\n"
+         "  -0               with --each, commands end at a 0 byte instead of a line\n"
+         "                   feed, so that one may span lines; replies end the same\n"
+         "  --keep-going     with --each, go on after a command that fails\n"
+         "  --watch MS       send the command every MS milliseconds and print each\n"
+         "                   reply with its time, until Ctrl+C\n"
          "  --cos FILE       send a .cos file (- for standard input): its event\n"
          "                   scripts, then its install script, each as a request of\n"
          "                   its own; see \"A .cos file\" below\n"
@@ -52,6 +63,14 @@ std::string usage() {
          "anything is printed. A part that fails stops the rest: the message names\n"
          "the part, its line and column in the file (openc2e gives no place, so its\n"
          "first line), and the parts sent before it.\n"
+         "\n"
+         "Many commands: with --each, the first command that fails stops the run\n"
+         "with its exit status, and standard error names it (its number and first\n"
+         "line); with --keep-going the run goes on, a command that fails prints an\n"
+         "empty reply, and the exit status is the highest met. Empty commands are\n"
+         "skipped. With --watch, a terminal shows each reply in place of the last,\n"
+         "and a pipe gets every reply; a slow answer delays the next command, and\n"
+         "Ctrl+C ends the watch with exit status 0.\n"
          "\n"
          "Quorlin's programs take turns: while one of them (this one, the window,\n"
          "an editor's) waits for the game, the others wait for their turn, for at\n"
@@ -90,6 +109,22 @@ std::string usage() {
          "Examples:\n";
 }
 
+namespace {
+
+long watch_interval(const std::string& text) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+      value > kLongestWatch) {
+    throw UsageError("--watch needs the milliseconds between two commands, from 1 to " +
+                     link::with_thousands(static_cast<std::size_t>(kLongestWatch)) + ", not \"" +
+                     text + "\"");
+  }
+  return value;
+}
+
+}  // namespace
+
 Options parse_options(const std::vector<std::string>& arguments, bool slash_question_is_help) {
   Options options;
   std::vector<std::string> words;
@@ -125,6 +160,17 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
         throw UsageError("give --cos only once");
       }
       options.cos = arguments[++i];
+    } else if (word == "--each") {
+      options.each = true;
+    } else if (word == "-0") {
+      options.zero = true;
+    } else if (word == "--keep-going") {
+      options.keep_going = true;
+    } else if (word == "--watch") {
+      if (i + 1 >= arguments.size()) {
+        throw UsageError("--watch needs the milliseconds between two commands");
+      }
+      options.watch_ms = watch_interval(arguments[++i]);
     } else if (word == "--remove") {
       options.remove = true;
     } else if (word == "--dry-run") {
@@ -137,6 +183,22 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
       throw UsageError("unknown option \"" + word +
                        "\" (use -- before a command that starts with -)");
     }
+  }
+  if ((options.zero || options.keep_going) && !options.each) {
+    throw UsageError(std::string(options.zero ? "-0" : "--keep-going") +
+                     " goes with --each, many commands");
+  }
+  if (options.each && (options.cos || options.watch_ms)) {
+    throw UsageError(std::string("give either --each or ") +
+                     (options.cos ? "--cos FILE" : "--watch MS") + ", not both");
+  }
+  if (options.each && !words.empty()) {
+    throw UsageError(
+        "--each reads its commands from standard input or -f FILE, not from the "
+        "command line");
+  }
+  if (options.watch_ms && options.cos) {
+    throw UsageError("give either --watch MS or --cos FILE, not both");
   }
   if ((options.remove || options.dry_run) && !options.cos) {
     throw UsageError(std::string(options.remove ? "--remove" : "--dry-run") +

@@ -18,6 +18,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoAnswer = 3;
 inline constexpr int kExitGameError = 4;
 
+// The longest pause that --watch takes: a day.
+inline constexpr long kLongestWatch = 86'400'000;
+
 using UsageError = base::UsageError;
 
 struct Options {
@@ -27,7 +30,11 @@ struct Options {
   bool remove = false;                 // --remove: the .cos file's removal script
   bool dry_run = false;                // --dry-run: print the .cos file's requests only
   bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
-  route::RouteChoice route;            // --wine [PREFIX], --tcp[=PORT]
+  bool each = false;        // --each: one command per line (or record) of standard input or FILE
+  bool zero = false;        // -0: with --each, commands end at a 0 byte, not a line feed
+  bool keep_going = false;  // --keep-going: with --each, on after a command that fails
+  std::optional<long> watch_ms;  // --watch MS: the command again every MS milliseconds
+  route::RouteChoice route;      // --wine [PREFIX], --tcp[=PORT]
   bool help = false;
   bool version = false;
 };

@@ -99,7 +99,7 @@ std::string utf8_of_game_text(std::string_view game_text) {
   return encode_utf8(characters);
 }
 
-bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes) {
+bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes, ReplyEnd end) {
   // Piece by piece, so that a long reply costs no second copy of itself:
   // each byte's character stands alone.
   constexpr std::size_t kPiece = 64 * 1024;
@@ -117,7 +117,10 @@ bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes
     }
   }
   const bool ends_line = !game_text.empty() && game_text.back() == '\n';
-  return (ends_line || std::fputc('\n', stream) != EOF) && std::fflush(stream) == 0;
+  const bool ended = end == ReplyEnd::kZeroByte                 ? std::fputc('\0', stream) != EOF
+                     : end == ReplyEnd::kLineFeed || !ends_line ? std::fputc('\n', stream) != EOF
+                                                                : true;
+  return ended && std::fflush(stream) == 0;
 }
 
 }  // namespace quorlin::cli

@@ -34,9 +34,13 @@ std::string game_text_of_input(std::string_view bytes);
 // The game's text as UTF-8, for a terminal, a pipe or a file.
 std::string utf8_of_game_text(std::string_view game_text);
 
+// What follows a reply: a line feed when it does not end with one (one
+// command's reply), or always a line feed or a 0 byte (each of many).
+enum class ReplyEnd { kLineIfMissing, kLineFeed, kZeroByte };
+
 // Writes the reply to a stream, as the game's bytes with `as_bytes`, else as
-// UTF-8, with a line feed added when it does not end with one; false, with
-// errno set, on failure.
-bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes);
+// UTF-8, then its end, and flushes; false, with errno set, on failure.
+bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes,
+                    ReplyEnd end = ReplyEnd::kLineIfMissing);
 
 }  // namespace quorlin::cli

@@ -207,6 +207,18 @@ TEST_F(Engine, AMegabyteCommandIsAnswered) {
   std::remove(file.c_str());
 }
 
+TEST_F(Engine, EachLineIsACommandOnAConnectionOfItsOwn) {
+  std::string lines;
+  std::string replies;
+  for (int i = 1; i <= 100; ++i) {
+    lines += "outv " + std::to_string(i) + "\n";
+    replies += std::to_string(i) + "\n";
+  }
+  const Ran ran = inject({"--tcp", "--each"}, lines);
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, replies);
+}
+
 TEST_F(Engine, AnotherGameIsNeverSentTheCommand) {
   const Ran other = inject({"--tcp", "--game", "Creatures 3", "setv game \"cut\" 77 outs gnam"});
   EXPECT_EQ(other.exit_code, 3);

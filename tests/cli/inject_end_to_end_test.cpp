@@ -546,5 +546,70 @@ TEST(InjectAndStandIn, UsageHelpAndVersion) {
   }
 }
 
+// Many commands through one route: each line a command, each reply a line.
+TEST(InjectAndStandIn, EachSendsEveryLineAndPrintsEveryReply) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  std::string lines;
+  std::string replies;
+  for (int i = 1; i <= 300; ++i) {
+    lines += "outv " + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+    replies += std::to_string(i) + "\n";
+  }
+  const Ran ran = inject({"--each"}, lines + "\n  \nouts \"last, without a line feed\"");
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, replies + "last, without a line feed\n");
+  EXPECT_EQ(ran.err, "");
+
+  const char commands[] = "outs \"a\"\nouts \"b\"\0outv 2\0";
+  const Ran records = inject({"--each", "-0"}, std::string(commands, sizeof commands - 1));
+  EXPECT_EQ(records.exit_code, 0) << records.err;
+  const char replies_0[] =
+      "ab\0"
+      "2\0";
+  EXPECT_EQ(records.out, std::string(replies_0, sizeof replies_0 - 1))
+      << "a command may span lines";
+}
+
+TEST(InjectAndStandIn, EachStopsAtTheFirstFailureAndKeepGoingGoesOnToTheHighestStatus) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const std::string commands = "outv 1\nfrob 2\nouts \"\xe2\x82\xac\"\noutv 4\n";
+  const Ran stopped = inject({"--each"}, commands);
+  EXPECT_EQ(stopped.exit_code, 4);
+  EXPECT_EQ(stopped.out, "1\nError: unknown command \"frob\" at line 1, column 1\n");
+  EXPECT_THAT(stopped.err, HasSubstr("command 2 (frob 2): the game reported an error in it"));
+
+  const Ran going = inject({"--each", "--keep-going"}, commands);
+  EXPECT_EQ(going.exit_code, 4);
+  EXPECT_EQ(going.out, "1\nError: unknown command \"frob\" at line 1, column 1\n\n4\n")
+      << "a command without a reply prints an empty one, so that replies pair up";
+  EXPECT_THAT(going.err, HasSubstr("command 3 (outs \"\xe2\x82\xac\"): the text holds"));
+
+  const Ran refused = inject({"--each"}, "outv 1\nouts \"\xe2\x82\xac\"\noutv 3\n");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "1\n");
+}
+
+TEST(InjectAndStandIn, WatchSendsTheCommandAgainUntilCtrlCAndExitsZero) {
+  StandIn game({"--delay", "200"});
+  ASSERT_TRUE(game.ready());
+  const std::string out = testing::temporary_path("watch");
+  testing::Background watching(
+      {"/bin/sh", "-c", std::string("exec ") + kInject + " --watch 50 'outv 7' >" + out});
+  std::this_thread::sleep_for(milliseconds(1200));
+  EXPECT_EQ(watching.stop(SIGINT), 0) << watching.err();
+  std::ifstream printed(out);
+  std::string line;
+  int replies = 0;
+  while (std::getline(printed, line)) {
+    EXPECT_THAT(line,
+                ::testing::MatchesRegex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9][0-9] 7"));
+    ++replies;
+  }
+  EXPECT_GE(replies, 2) << "the command was not sent again";
+  std::remove(out.c_str());
+}
+
 }  // namespace
 }  // namespace quorlin::cli

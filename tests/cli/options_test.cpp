@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -62,6 +63,36 @@ TEST(ParseOptions, SlashQuestionAsksForTheHelpOnWindows) {
   EXPECT_TRUE(parse_options({"/?"}, true).help);
   EXPECT_FALSE(parse_options({"outv", "/?"}, true).help);
   EXPECT_TRUE(parse_options({"--bytes"}).bytes);
+}
+
+TEST(ManyCommands, EachAndWatchTakeTheirPartnersAndRefuseTheRest) {
+  const Options each = parse_options({"--each", "-0", "--keep-going", "-f", "x"});
+  EXPECT_TRUE(each.each && each.zero && each.keep_going);
+  EXPECT_EQ(each.file, "x");
+  const Options watch = parse_options({"--watch", "250", "outv", "1"});
+  EXPECT_EQ(watch.watch_ms, 250);
+  EXPECT_EQ(watch.command, "outv 1");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* told;
+  } refused[] = {
+      {{"-0"}, "-0 goes with --each"},
+      {{"--keep-going", "-f", "x"}, "--keep-going goes with --each"},
+      {{"--each", "outv", "1"}, "--each reads its commands from standard input or -f FILE"},
+      {{"--each", "--cos", "x"}, "give either --each or --cos FILE"},
+      {{"--each", "--watch", "5"}, "give either --each or --watch MS"},
+      {{"--watch", "5", "--cos", "x"}, "give either --watch MS or --cos FILE"},
+      {{"--watch"}, "--watch needs the milliseconds"},
+      {{"--watch", "0", "outv", "1"}, "from 1 to 86,400,000, not \"0\""},
+      {{"--watch", "-5", "outv", "1"}, "not \"-5\""},
+      {{"--watch", "1s", "outv", "1"}, "not \"1s\""},
+      {{"--watch", "86400001", "outv", "1"}, "not \"86400001\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.arguments.front());
+    EXPECT_THAT([&] { parse_options(c.arguments); },
+                ::testing::ThrowsMessage<UsageError>(::testing::HasSubstr(c.told)));
+  }
 }
 
 std::optional<std::string> wine_of(const route::RouteChoice& choice) {

@@ -40,6 +40,13 @@ printf 'outs "caf\xc3\xa9"' >"$high"
 input=$high inject -f -
 check "é from a UTF-8 file" $'caf\xc3\xa9\n' "$out"
 rm -f "$high"
+# Many commands through the one bridge of a run.
+lines=$(mktemp)
+seq 300 | sed 's/^/outv /' >"$lines"
+input=$lines inject --each
+check "--each through one bridge" "$(seq 300)"$'\n' "$out"
+check "--each exit" 0 "$code"
+rm -f "$lines"
 input="" run_captured "$linux/quorlin-inject" "--wine=$WINEPREFIX" outv 7
 check "--wine=PREFIX" $'7\n' "$out"
 input="" run_captured "$linux/quorlin-inject" --wine outv 8
