@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/quoted.h"
 #include "link/tcp_route.h"
 
 namespace quorlin::cli {
 namespace {
+
+// The game's message, quoted into ours: its control bytes shown, never played.
+constexpr std::size_t kShownOfAMessage = 2000;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -193,7 +197,8 @@ std::string cos_error_text(const CosRequest& request, std::string_view file_text
   if (!place) {
     return "the game reported an error in " + request.name + ", from line " +
            std::to_string(position_at(file_text, request.start).line) + " of " + file_name +
-           " (the game's message gives no place): " + message;
+           " (the game's message gives no place): " +
+           base::quoted_safely(message, kShownOfAMessage);
   }
   const std::string_view script = std::string_view(request.text).substr(request.body);
   const TextPosition at = position_at(
@@ -201,7 +206,7 @@ std::string cos_error_text(const CosRequest& request, std::string_view file_text
   message.erase(place->begin, place->end - place->begin);
   return "the game reported an error in " + request.name + ", at line " + std::to_string(at.line) +
          (place->has_column ? ", column " + std::to_string(at.column) : std::string()) + " of " +
-         file_name + ": " + message;
+         file_name + ": " + base::quoted_safely(message, kShownOfAMessage);
 }
 
 }  // namespace quorlin::cli
