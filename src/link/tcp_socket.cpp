@@ -140,7 +140,13 @@ TcpSocket::Status TcpSocket::send_paced(std::string_view bytes, std::size_t& tak
     if (Clock::now() >= deadline) {
       return Status::kTimedOut;
     }
-    if (peer) {
+    if (peer && taken == bytes.size()) {
+      // An engine answers only once it has read the whole request, so a
+      // reply that comes ends this wait at once.
+      if (net::wait_ready(handle_, false, static_cast<int>(kPaceLook.count()))) {
+        return Status::kDone;
+      }
+    } else if (peer) {
       std::this_thread::sleep_for(kPaceLook);
     } else {
       net::wait_ready(handle_, true, slice(deadline, cancel));

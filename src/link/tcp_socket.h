@@ -36,7 +36,8 @@ class TcpSocket {
                  const std::atomic<bool>* cancel);
 
   // Sends all of `bytes`, and where the system shows it (see
-  // socket_queues.h), waits until the peer has read them too, keeping at
+  // socket_queues.h), waits until the peer has read them too (or has begun
+  // to answer, which an engine does only then), keeping at
   // most kMostUnread of them unread at a time, so that a send given up
   // leaves little that the peer still takes. `taken` says how many bytes
   // the system took, and `report` (when set) hears how many the peer has
