@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/cos_file.h"
-#include "cli/cos_requests.h"
+#include "caos/cos_file.h"
+#include "caos/cos_requests.h"
 
 namespace {
 
-using namespace quorlin::cli;
+using namespace quorlin::caos;
 
 void check(bool holds) {
   if (!holds) {
@@ -66,7 +66,7 @@ void check_boundaries(const CosFile& file) {
   }
 }
 
-void check_requests(const std::string& text, const CosFile& file, quorlin::link::ScriptForm form,
+void check_requests(const std::string& text, const CosFile& file, quorlin::caos::ScriptForm form,
                     bool removal) {
   try {
     for (const CosRequest& request : cos_requests(text, file, form, removal)) {
@@ -77,7 +77,7 @@ void check_requests(const std::string& text, const CosFile& file, quorlin::link:
       }
     }
   } catch (const CosFileError&) {
-    check(form == quorlin::link::ScriptForm::kWithinText);
+    check(form == quorlin::caos::ScriptForm::kWithinText);
   }
 }
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_cover(file, text.size());
   check_boundaries(file);
   for (const auto form :
-       {quorlin::link::ScriptForm::kOwnRequests, quorlin::link::ScriptForm::kWithinText}) {
+       {quorlin::caos::ScriptForm::kOwnRequests, quorlin::caos::ScriptForm::kWithinText}) {
     check_requests(text, file, form, false);
     check_requests(text, file, form, true);
   }

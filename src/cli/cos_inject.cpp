@@ -5,15 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "caos/cos_file.h"
+#include "caos/cos_requests.h"
 #include "cli/console.h"
-#include "cli/cos_file.h"
-#include "cli/cos_requests.h"
+#include "cli/cos_messages.h"
 #include "cli/options.h"
 #include "cli/text.h"
 #include "link/tcp_route.h"
 
 namespace quorlin::cli {
 namespace {
+
+using caos::CosFile;
+using caos::CosRequest;
 
 void tell(const std::string& message) {
   std::fprintf(stderr, "quorlin-inject: %s\n", message.c_str());
@@ -34,7 +38,7 @@ void tell_sent(const std::vector<std::string>& sent) {
 int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injection,
             link::ScriptForm form) {
   for (const CosRequest& request : requests) {
-    const std::string line = std::to_string(position_at(injection.file_text, request.start).line);
+    const std::string line = std::to_string(request.start_at.line);
     std::printf("* %s, from line %s of %s:\n", request.name.c_str(), line.c_str(),
                 injection.file_name.c_str());
     const std::string sent =
@@ -50,7 +54,7 @@ int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injecti
 }  // namespace
 
 int inject_cos(link::Route& route, const CosInjection& injection, const std::atomic<bool>* cancel) {
-  const CosFile file = split_cos_file(injection.file_text);
+  const CosFile file = caos::split_cos_file(injection.file_text);
   if (injection.removal && !file.removal) {
     tell(injection.file_name +
          " has no removal script (a word rscr, then the commands that undo the install); "
@@ -59,7 +63,7 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
   }
   const link::ScriptForm form = route.script_form();
   const std::vector<CosRequest> requests =
-      cos_requests(injection.file_text, file, form, injection.removal);
+      caos::cos_requests(injection.file_text, file, form, injection.removal);
   if (requests.empty()) {
     tell(injection.removal ? "the removal script of " + injection.file_name +
                                  " holds no commands; nothing was sent"
@@ -107,9 +111,11 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
     }
     if (result.outcome == link::Outcome::kGameError) {
       std::fflush(stdout);
-      tell(cos_error_text(request, injection.file_text,
-                          injection.bytes ? result.reply : utf8_of_game_text(result.reply),
-                          injection.file_name));
+      std::fprintf(stderr, "%s\n",
+                   cos_error_text(request, injection.file_text,
+                                  injection.bytes ? result.reply : utf8_of_game_text(result.reply),
+                                  injection.file_label, injection.file_name)
+                       .c_str());
       tell_sent(sent);
       return kExitGameError;
     }

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "base/version.h"
+#include "caos/cos_file.h"
 #include "cli/console.h"
-#include "cli/cos_file.h"
 #include "cli/cos_inject.h"
+#include "cli/cos_messages.h"
 #include "cli/many_commands.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
@@ -140,13 +141,17 @@ int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   CosInjection injection;
   injection.file_text = text;
   injection.file_name = path == "-" ? "standard input" : "\"" + path + "\"";
+  injection.file_label = path == "-" ? kStandardInputLabel : path;
   injection.removal = options.remove;
   injection.dry_run = options.dry_run;
   injection.bytes = options.bytes;
   try {
     return inject_cos(route, injection, &interrupt_flag());
-  } catch (const CosFileError& error) {
-    return fail(injection.file_name + ", " + error.what() + "; nothing was sent", kExitError);
+  } catch (const quorlin::caos::CosFileError& error) {
+    std::fprintf(
+        stderr, "%s\n",
+        located(injection.file_label, error.at(), error.detail() + "; nothing was sent").c_str());
+    return kExitError;
   }
 }
 
@@ -174,12 +179,15 @@ int inject(const Options& options) {
     return inject_each_from(options, *route);
   }
   std::string text;
+  std::string label = kStandardInputLabel;
   if (options.command) {
+    label = kCommandLabel;
     // Words that came as characters are converted even with --bytes.
     text =
         options.bytes && kWordsAreBytes ? *options.command : game_text_of_input(*options.command);
   } else if (options.file) {
     text = game_text(options, read_file(*options.file, options.bytes));
+    label = *options.file;
   } else if (!stdin_is_terminal()) {
     text = game_text(options, read_all(stdin, "standard input", options.bytes));
   } else {
@@ -220,6 +228,14 @@ int inject(const Options& options) {
   const bool binary = options.bytes && !result.binary_reply.empty();
   if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
+  }
+  if (result.outcome == quorlin::link::Outcome::kGameError) {
+    const std::string located_error = command_error_text(
+        label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply));
+    if (!located_error.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", located_error.c_str());
+    }
   }
   return exit_status_of(result);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "caos/script_form.h"
 #include "link/exchange.h"
 
 namespace quorlin::link {
@@ -21,11 +22,8 @@ namespace quorlin::link {
 // read so far and how many there are.
 using ReadingReport = std::function<void(std::size_t read, std::size_t total)>;
 
-// How the game at a route's end takes a .cos file's event scripts: each as
-// a request of its own ("scrp F G S E" and a line feed, then its body), as
-// the game's shared memory does; or inside the text with its `endm`, and
-// the removal script apart, as an engine's TCP port does.
-enum class ScriptForm { kOwnRequests, kWithinText };
+// How the game at a route's end takes a .cos file's event scripts.
+using caos::ScriptForm;
 
 class Route {
  public:

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caos/script_form.h"
 #include "link/port_file.h"
 #include "link/route.h"
 #include "link/tcp_socket.h"
@@ -32,7 +33,7 @@ inline constexpr std::size_t kSlowRequest = 64 * 1024;
 inline constexpr std::size_t kLongestTcpReply = std::size_t{64} << 20;
 inline constexpr std::string_view kExceptionPrefix = "### EXCEPTION: ";
 // The engine stops reading at these bytes, wherever they stand.
-inline constexpr std::string_view kEndOfRequest = "rscr\n";
+inline constexpr std::string_view kEndOfRequest = caos::kEndOfTcpRequest;
 // Sent after a request cut anywhere, these end it so that the engine's
 // lexer refuses the whole of it and runs none of it: a string that is
 // never closed. The space comes first so that no cut can join them to

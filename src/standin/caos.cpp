@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "standin/caos_lexer.h"
+#include "standin/caos_words.h"
 
 namespace quorlin::standin {
 namespace {

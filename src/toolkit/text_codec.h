@@ -1,26 +1,25 @@
 #pragma once
 
 // Native text (UTF-16, as Qt and Windows keep it) and 8-bit text, converted
-// by character code: U+0000 to U+00FF are the bytes 0 to 255.
+// by the game's text rule (base/game_text.h): U+0000 to U+00FF are the
+// bytes 0 to 255.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "base/game_text.h"
 #include "base/line_ends.h"
 
 namespace quorlin::toolkit {
 
-// A character that has no 8-bit code; the message names it and where it is.
-class TextNotEightBit : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using TextNotEightBit = base::NotEightBit;
 
 // Throws TextNotEightBit for a character above U+00FF.
-std::string to_eight_bit(std::u16string_view text);
+inline std::string to_eight_bit(std::u16string_view text) { return base::game_text_of(text); }
 
-std::u16string from_eight_bit(std::string_view text);
+inline std::u16string from_eight_bit(std::string_view text) {
+  return base::utf16_of_game_text(text);
+}
 
 // Between the program's line feeds and the native controls' line ends.
 using base::with_crlf;

@@ -70,12 +70,26 @@ TEST_F(Engine, ACosFileInstallsItsEventScriptAndItsRemovalUndoesTheInstall) {
   std::remove(file.c_str());
 }
 
-TEST_F(Engine, ACosFilesErrorNamesThePartsFirstLine) {
-  const Ran ran = inject({"--tcp", "--cos", "-"}, "* a mod\n\nscrp 2 8 53200 13\n  frob\nendm\n");
+// openc2e names the word it does not know; the first such word of the part
+// is the place, and an editor reads it before the message.
+TEST_F(Engine, AnErrorIsToldAtTheWordTheEngineNames) {
+  const std::string file = testing::temporary_path("bad.cos");
+  std::ofstream(file, std::ios::binary)
+      << "* a mod\n\nscrp 2 8 53200 13\n  outs \"frob\" * frob\nendm\nouts \"x\"\n  frob 2\n";
+  const Ran ran = inject({"--tcp", "--cos", file});
   EXPECT_EQ(ran.exit_code, 4);
   EXPECT_EQ(ran.out, "### EXCEPTION: Command not found: cmd frob\n");
-  EXPECT_THAT(ran.err, HasSubstr("the install script and its event scripts, from line 3 of "
-                                 "standard input (the game's message gives no place)"));
+  EXPECT_THAT(ran.err, ::testing::StartsWith(file +
+                                             ":7:3: ### EXCEPTION: Command not found: cmd frob\n"
+                                             "quorlin-inject: the game reported that error in "
+                                             "the install script of \"" +
+                                             file + "\"\n"));
+  EXPECT_THAT(ran.err, HasSubstr("sent before it, and taken by the game: the event script 2 8 "
+                                 "53200 13\n"));
+  std::remove(file.c_str());
+  const Ran command = inject({"--tcp", "outv 1\n  FROB 2"});
+  EXPECT_EQ(command.exit_code, 4);
+  EXPECT_EQ(command.err, "command:2:3: ### EXCEPTION: Command not found: cmd frob\n");
 }
 
 TEST_F(Engine, TakesHighBytesAsBytesOrAsCharacters) {

@@ -154,12 +154,24 @@ TEST(InjectAndStandIn, ACosFilesErrorNamesThePartAndItsLineInTheFile) {
                          "\"b\"\n\n  frob\nendm\nsetv va00 1\n");
   EXPECT_EQ(ran.exit_code, 4);
   EXPECT_EQ(ran.out, "Error: unknown command \"frob\" at line 3, column 3\n");
-  EXPECT_THAT(ran.err, HasSubstr("the event script 2 8 53200 9, at line 8, column 3 of standard "
-                                 "input: Error: unknown command \"frob\"\n"));
+  EXPECT_THAT(ran.err, ::testing::StartsWith("-:8:3: Error: unknown command \"frob\"\n"
+                                             "quorlin-inject: the game reported that error in "
+                                             "the event script 2 8 53200 9 of standard input\n"));
   EXPECT_THAT(ran.err, HasSubstr("sent before it, and taken by the game: the event script 2 8 "
                                  "53200 1\n"));
   EXPECT_EQ(inject({"outv sorq 2 8 53200 1 outv sorq 2 8 53200 9 outv va00"}).out, "100\n")
       << "the part that failed and those after it were not installed";
+}
+
+TEST(InjectAndStandIn, ACommandsErrorIsToldAtItsPlaceForEditors) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const Ran argument = inject({"outv 1\nfrob 2"});
+  EXPECT_EQ(argument.exit_code, 4);
+  EXPECT_EQ(argument.out, "Error: unknown command \"frob\" at line 2, column 1\n");
+  EXPECT_EQ(argument.err, "command:2:1: Error: unknown command \"frob\"\n");
+  EXPECT_EQ(inject({}, "outv 1 outs 5").err,
+            "-:1:13: Error: expected a string in quotes, found \"5\"\n");
 }
 
 TEST(InjectAndStandIn, ACosFileGoesAsTheEnginesRequestForms) {
@@ -183,7 +195,8 @@ TEST(InjectAndStandIn, ACosFileGoesAsTheEnginesRequestForms) {
   EXPECT_THAT(no_removal.err, HasSubstr("standard input has no removal script"));
   const Ran unterminated = inject({"--cos", "-"}, "outs \"i\"\nscrp 1 2 3 4\n");
   EXPECT_EQ(unterminated.exit_code, 1);
-  EXPECT_THAT(unterminated.err, HasSubstr("standard input, line 2: the event script 1 2 3 4"));
+  EXPECT_THAT(unterminated.err,
+              ::testing::StartsWith("-:2:1: the event script 1 2 3 4 that begins at line 2"));
 }
 
 TEST(InjectAndStandIn, AnotherGamesNamesFollowItsName) {
@@ -325,7 +338,7 @@ TEST(InjectAndStandIn, ACosFileWithoutAnAnswerSaysItMayYetRunOnlyWhenTheGameHasI
       inject({"--tcp=" + std::to_string(testing::unused_port()), "--cos", "-"}, file);
   EXPECT_EQ(unsent.exit_code, 3);
   EXPECT_THAT(unsent.err, HasSubstr("nothing answers on port"));
-  EXPECT_THAT(unsent.err, HasSubstr("that was for the install script and its event scripts\n"));
+  EXPECT_THAT(unsent.err, HasSubstr("that was for the event script 2 8 53200 12\n"));
   EXPECT_THAT(unsent.err, ::testing::Not(HasSubstr("may yet run")));
 }
 

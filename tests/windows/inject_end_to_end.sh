@@ -45,7 +45,8 @@ check "a .cos file's removal script" $'gone\n' "$out"
 printf 'outs "a"\r\nscrp 1 2 3 4\r\n\r\n  frob\r\nendm\r\n' >"$high"
 input="" inject --cos "$high"
 check "a .cos file's error exit" 4 "$code"
-check "a .cos file's error names its line" "quorlin-inject: the game reported an error in the event script 1 2 3 4, at line 4, column 3 of \"$high\": Error: unknown command \"frob\"" "$err"
+check "a .cos file's error names its place" "$high:4:3: Error: unknown command \"frob\"
+quorlin-inject: the game reported that error in the event script 1 2 3 4 of \"$high\"" "$err"
 rm -f "$high"
 stop_standin
 

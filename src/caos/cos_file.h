@@ -2,11 +2,10 @@
 
 // A modder's .cos file cut into its parts: the install script (the
 // commands at the top level), the event scripts (each `scrp F G S E` ...
-// `endm`) and the removal script (everything after a word `rscr`). The
-// file is read by the CAOS lexer's rules, as the engine reads it: a `*`
-// begins a comment to the end of its line, a string runs from `"` to the
-// next `"` not escaped by `\` on the same line, and a byte string from `[`
-// to `]`; so a word inside one of them is never taken for a boundary.
+// `endm`) and the removal script (everything after a word `rscr`). The file
+// is read by the lexer (caos/lexer.h), so a word inside a string, a byte
+// string or a comment is never taken for a boundary. Linear in the file's
+// size.
 
 #include <cstddef>
 #include <optional>
@@ -15,12 +14,25 @@
 #include <string_view>
 #include <vector>
 
-namespace quorlin::cli {
+#include "base/text_position.h"
 
-// The file cannot be cut into parts; the message names the line.
+namespace quorlin::caos {
+
+using base::TextPosition;
+
+// The file cannot be cut into parts. what() is "line L: " and the detail.
 class CosFileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  CosFileError(TextPosition at, const std::string& detail)
+      : std::runtime_error("line " + std::to_string(at.line) + ": " + detail),
+        at_(at),
+        detail_(detail) {}
+  TextPosition at() const { return at_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  TextPosition at_;
+  std::string detail_;
 };
 
 // Bytes [begin, end) of the file.
@@ -32,6 +44,7 @@ struct Stretch {
 struct CosScript {
   std::string classifier;          // "F G S E" of an event script, as the game takes it
   std::size_t start = 0;           // its first word (`scrp` of an event script)
+  TextPosition start_at;           // where `start` stands in the file
   std::size_t end = 0;             // past its last (`endm`); the file's end for the removal
   std::vector<Stretch> stretches;  // the text sent for it, in the file's order
   bool has_words = false;          // more than white space and comments
@@ -52,16 +65,4 @@ struct CosFile {
 // event script without its `endm` (or with a `scrp` or `rscr` inside).
 CosFile split_cos_file(std::string_view text);
 
-// A line and a column (in characters of the game's text), both from 1.
-struct TextPosition {
-  int line = 1;
-  int column = 1;
-};
-
-TextPosition position_at(std::string_view text, std::size_t offset);
-
-// The offset of `position` in `text`; a position past a line's end or the
-// text's end is taken as that end.
-std::size_t offset_of(std::string_view text, TextPosition position);
-
-}  // namespace quorlin::cli
+}  // namespace quorlin::caos

@@ -1,19 +1,19 @@
 #pragma once
 
-// The stand-in's CAOS as words: a request cut into tokens, each with its
-// line and column, and the error that names a place in the request.
+// The stand-in's CAOS as words: a request cut into tokens by the CAOS lexer
+// (caos/lexer.h), each with its line and column, and the error that names
+// a place in the request.
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/text_position.h"
+
 namespace quorlin::standin {
 
-struct Position {
-  int line = 1;
-  int column = 1;
-};
+using Position = base::TextPosition;
 
 struct Token {
   std::string text;  // for a string literal: its characters, escapes undone
@@ -42,9 +42,9 @@ std::string shown(const std::string& whole);
 
 std::string lower(std::string_view text);
 
-// The words and string literals of `text`, in order, its comments (a `*`
-// to the end of its line) left out. Throws CaosError for a string that is
-// not closed.
+// The words and string literals of `text`, in order, its comments left
+// out; a byte string is a word of its own, which no command takes. Throws
+// CaosError for a string or a byte string that is not closed.
 std::vector<Token> tokens_of(std::string_view text);
 
 }  // namespace quorlin::standin

@@ -1,4 +1,4 @@
-#include "cli/cos_file.h"
+#include "caos/cos_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cos_requests.h"
+#include "caos/cos_requests.h"
 
-namespace quorlin::cli {
+namespace quorlin::caos {
 namespace {
 
-using link::ScriptForm;
 using ::testing::HasSubstr;
 
 // A request as a line: its name, then its text.
@@ -63,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"the event script 1 2 3 4: scrp 1 2 3 4\nouts \"endm\" * endm\n",
                   "the install script: execute\n* endm scrp rscr\nouts \"endm rscr\" [scrp]\n\n"},
                  {},
-                 {"the install script and its event scripts: \nouts \"endm rscr\" [scrp]\n"
-                  "scrp 1 2 3 4\nouts \"endm\" \nendm\n"}},
+                 {"the event script 1 2 3 4: scrp 1 2 3 4\nouts \"endm\" \nendm",
+                  "the install script: \nouts \"endm rscr\" [scrp]\n\n"}},
         FileCase{"two_event_scripts_around_the_install_script",
                  "SCRP 2 8 53200 1\n outs \"a\"\nENDM\nouts \"i\"\nscrp 02 8 53200 9 outs \"b\" "
                  "endm outs \"j\"",
@@ -72,14 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "the event script 2 8 53200 9: scrp 2 8 53200 9\n outs \"b\" ",
                   "the install script: execute\n\nouts \"i\"\n outs \"j\""},
                  {},
-                 {"the install script and its event scripts: SCRP 2 8 53200 1\n outs \"a\"\n"
-                  "ENDM\nouts \"i\"\nscrp 02 8 53200 9 outs \"b\" endm outs \"j\""}},
+                 {"the event script 2 8 53200 1: SCRP 2 8 53200 1\n outs \"a\"\nENDM",
+                  "the event script 2 8 53200 9: scrp 02 8 53200 9 outs \"b\" endm",
+                  "the install script: \nouts \"i\"\n outs \"j\""}},
         FileCase{"only_event_scripts",
                  "scrp 2 8 53200 12\nouts \"e\"\nendm\n",
                  {"the event script 2 8 53200 12: scrp 2 8 53200 12\nouts \"e\"\n"},
                  {},
-                 {"the install script and its event scripts: scrp 2 8 53200 12\nouts \"e\"\n"
-                  "endm\n"}},
+                 {"the event script 2 8 53200 12: scrp 2 8 53200 12\nouts \"e\"\nendm"}},
         FileCase{"a_removal_script",
                  "setv game \"g\" 1\nrscr\ndelg \"g\"\n",
                  {"the install script: execute\nsetv game \"g\" 1\n"},
@@ -90,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"the event script 1 2 3 4: scrp 1 2 3 4\nouts \"a\"\r\n",
                   "the install script: execute\n\r\nouts \"b\"\r\n"},
                  {"the removal script: execute\nouts \"c\"\r\n"},
-                 {"the install script and its event scripts: scrp 1 2 3 4\r\nouts \"a\"\r\n"
-                  "endm\r\nouts \"b\"\r\n"}},
+                 {"the event script 1 2 3 4: scrp 1 2 3 4\r\nouts \"a\"\r\nendm",
+                  "the install script: \r\nouts \"b\"\r\n"}},
         FileCase{"only_comments", "* nothing\n\n", {}, {}, {}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -141,54 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: a byte string is not closed (a ] is missing)"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// The second event script holds frob on the file's line 8, its own line 3.
-constexpr const char* kFrobFile =
-    "scrp 2 8 53200 1\n  outs \"a\"\nendm\n\nscrp 2 8 53200 9\n  outs \"b\"\n\n  frob\nendm\n";
-
-TEST(CosErrors, AGamesPlaceInARequestIsTheFilesLineAndColumn) {
-  const CosFile file = split_cos_file(kFrobFile);
-  const std::vector<CosRequest> requests =
-      cos_requests(kFrobFile, file, ScriptForm::kOwnRequests, false);
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(cos_error_text(requests[1], kFrobFile,
-                           "Error: unknown command \"frob\" at line 3, column 3", "\"mod.cos\""),
-            "the game reported an error in the event script 2 8 53200 9, at line 8, column 3 of "
-            "\"mod.cos\": Error: unknown command \"frob\"");
-}
-
-TEST(CosErrors, APlaceOnTheScriptsFirstLineCountsFromWhereItBegins) {
-  const std::string text = "outs \"x\" scrp 1 2 3 4 outs \"y\" frob endm";
-  const std::vector<CosRequest> requests =
-      cos_requests(text, split_cos_file(text), ScriptForm::kOwnRequests, false);
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_THAT(
-      cos_error_text(requests[0], text, "Error: unknown command at line 1, column 11", "\"f.cos\""),
-      HasSubstr("at line 1, column 32 of \"f.cos\""));
-}
-
-TEST(CosErrors, AMessageWithoutAPlaceNamesThePartsFirstLine) {
-  const std::string text = "* a mod\n\nscrp 1 2 3 4\nfrob\nendm\n";
-  const std::vector<CosRequest> requests =
-      cos_requests(text, split_cos_file(text), ScriptForm::kWithinText, false);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(cos_error_text(requests[0], text, "### EXCEPTION: Command not found: cmd frob\n",
-                           "\"f.cos\""),
-            "the game reported an error in the install script and its event scripts, from line 3 "
-            "of \"f.cos\" (the game's message gives no place): ### EXCEPTION: Command not "
-            "found: cmd frob");
-}
-
-TEST(CosErrors, APlaceInReplyIsTheLastLineNamed) {
-  const auto place = place_in_reply("Error: \"line 9\" at line 2, column 5");
-  ASSERT_TRUE(place);
-  EXPECT_EQ(place->position.line, 2);
-  EXPECT_EQ(place->position.column, 5);
-  EXPECT_FALSE(place_in_reply("Error: no line here"));
-  const auto line_only = place_in_reply("bad token on line 3");
-  ASSERT_TRUE(line_only);
-  EXPECT_FALSE(line_only->has_column);
-}
-
 TEST(CosTcp, AnRscrAtALinesEndInsideThePartIsRefused) {
   const std::string text = "outs \"a\"\n[rscr\n]\n";
   EXPECT_THROW(cos_requests(text, split_cos_file(text), ScriptForm::kWithinText, false),
@@ -200,4 +151,4 @@ TEST(CosTcp, AnRscrAtALinesEndInsideThePartIsRefused) {
 }
 
 }  // namespace
-}  // namespace quorlin::cli
+}  // namespace quorlin::caos
