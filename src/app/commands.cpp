@@ -1,9 +1,13 @@
 #include "app/commands.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/quorlin_frame.h"
+#include "base/text_position.h"
+#include "caos/error_place.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
 #include "toolkit/commands.h"
@@ -26,26 +30,59 @@ std::string with_late_line(std::string message, const link::ExchangeResult& resu
   return message;
 }
 
-// The reply pane shows the reply whatever came; a notice says when the game
-// did not answer, and where the command went, and what became of an
-// earlier command's late answer.
-void tell_outcome(const link::ExchangeResult& result, const link::Route& route) {
-  const toolkit::NotifyOptions options{kWindowTitle, toolkit::NoticeStyle::kInformation};
+// The game's error at its place in the command, when its reply names one:
+// the caret goes there and its line is marked; the words say where.
+std::string tell_place(QuorlinFrame& window, std::string_view command, std::string_view reply) {
+  const std::optional<caos::ErrorPlace> place = caos::error_place(command, reply);
+  if (!place) {
+    return kGameReportedError;
+  }
+  const base::TextPosition at = base::position_at(command, place->offset);
+  toolkit::set_caret(window.input_pane(), place->offset);
+  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine,
+                     {{place->offset, place->offset}});
+  return "the game reported an error at line " + std::to_string(at.line) +
+         (place->exact ? ", column " + std::to_string(at.column) : std::string()) +
+         " of the command; its message is in the reply pane";
+}
+
+// The reply in the reply pane, its start only when it is longer than the
+// pane shows; what the strip should say of that.
+std::string show_reply(QuorlinFrame& window, const std::string& reply) {
+  if (reply.size() <= kLongestShownReply) {
+    toolkit::set_gadget_value(reply, window.result_pane());
+    return {};
+  }
+  toolkit::set_gadget_value(std::string_view(reply).substr(0, kLongestShownReply),
+                            window.result_pane());
+  return "the game's reply is " + link::with_thousands(reply.size()) +
+         " characters long; the reply pane shows its first " +
+         link::with_thousands(kLongestShownReply) +
+         ". For all of it, send the command with quorlin-inject, which prints it whole.";
+}
+
+// The strip tells what came of the exchange: nothing when all went well.
+void tell_outcome(QuorlinFrame& window, std::string_view command,
+                  const link::ExchangeResult& result) {
+  std::string message;
+  toolkit::NoticeStyle style = toolkit::NoticeStyle::kWarning;
   if (!result.answered()) {
     // A route that knows more has said where it looked.
-    std::string text = link::no_answer_text(result, link::kWaitLimit);
+    message = link::no_answer_text(result, link::kWaitLimit);
     if (result.no_answer_reason.empty()) {
-      text += "\nThe command went to " + route.where() + ".";
+      message += "\nThe command went to " + window.route().where() + ".";
     }
-    toolkit::notify_user(with_late_line(text, result),
-                         {options.title, toolkit::NoticeStyle::kWarning});
-  } else if (result.outcome == link::Outcome::kGameError) {
-    const std::string unknown = link::unknown_result_text(result);
-    toolkit::notify_user(with_late_line(unknown.empty() ? kGameReportedError : unknown, result),
-                         {options.title, toolkit::NoticeStyle::kWarning});
-  } else if (!result.late_notice.empty()) {
-    toolkit::notify_user(with_late_line("", result), options);
+  } else {
+    const std::string cut = show_reply(window, result.reply);
+    if (result.outcome == link::Outcome::kGameError) {
+      const std::string unknown = link::unknown_result_text(result);
+      message = unknown.empty() ? tell_place(window, command, result.reply) : unknown;
+    } else if (cut.empty()) {
+      style = toolkit::NoticeStyle::kInformation;
+    }
+    message += (message.empty() || cut.empty() ? "" : "\n") + cut;
   }
+  toolkit::show_message(window.message_pane(), with_late_line(message, result), style);
 }
 
 }  // namespace
@@ -53,6 +90,10 @@ void tell_outcome(const link::ExchangeResult& result, const link::Route& route) 
 std::string on_inject(toolkit::Sheet& gadget) {
   const auto body = [&gadget] {
     QuorlinFrame& window = window_of(gadget);
+    // Nothing of the last command stays to be taken for this one's.
+    toolkit::show_message(window.message_pane(), "");
+    toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {});
+    toolkit::set_gadget_value("", window.result_pane());
     const std::string command = toolkit::gadget_value(window.input_pane());
     std::atomic<bool> closing{false};
     const link::ExchangeResult result = toolkit::do_aside(
@@ -62,22 +103,10 @@ std::string on_inject(toolkit::Sheet& gadget) {
         });
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {
-      return result.reply;
+      return std::string();
     }
-    if (result.reply.size() > kLongestShownReply) {
-      toolkit::set_gadget_value(result.reply.substr(0, kLongestShownReply), window.result_pane());
-      tell_outcome(result, window.route());
-      toolkit::notify_user(
-          "the game's reply is " + link::with_thousands(result.reply.size()) +
-              " characters long; the reply pane shows its first " +
-              link::with_thousands(kLongestShownReply) +
-              ". For all of it, send the command with quorlin-inject, which prints it whole.",
-          {kWindowTitle, toolkit::NoticeStyle::kWarning});
-      return result.reply;
-    }
-    toolkit::set_gadget_value(result.reply, window.result_pane());
-    tell_outcome(result, window.route());
-    return result.reply;
+    tell_outcome(window, command, result);
+    return result.answered() ? result.reply : std::string();
   };
   return toolkit::do_with_busy_cursor(toolkit::sheet_frame(gadget), toolkit::Cursor::kBusy, body);
 }

@@ -30,9 +30,12 @@ inline constexpr std::size_t kLongestShownReply = 1'048'576;
 
 // Sends the input pane's text to the game under the busy pointer, the
 // window alive but taking no input meanwhile, and puts the reply in the
-// result pane; returns the reply. A notice tells when the game did not
-// answer (as quorlin-inject does), or reported an error. An error passes on to the caller and
-// leaves both panes as they were.
+// result pane; returns the reply. The reply pane is emptied first, so that
+// it shows only what the game said to this command. The message strip
+// tells when the game did not answer (as quorlin-inject does), or reported
+// an error; for an error that the reply places in the command, the caret
+// goes there and its line is marked. An error passes on to the caller,
+// which shows it in the strip.
 std::string on_inject(toolkit::Sheet& gadget);
 
 // The version notice's text, which also says where the window's commands go.

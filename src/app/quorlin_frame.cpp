@@ -1,5 +1,6 @@
 #include "app/quorlin_frame.h"
 
+#include "app/caos_colouring.h"
 #include "app/commands.h"
 #include "toolkit/frame_manager.h"
 
@@ -43,7 +44,10 @@ std::shared_ptr<Sheet> QuorlinFrame::pane(std::shared_ptr<AbstractSheet>& field,
 }
 
 Sheet& QuorlinFrame::input_pane() {
-  return *pane(input_pane_pane_, [] { return std::make_shared<toolkit::TextEditor>(); });
+  return *pane(input_pane_pane_, [] {
+    return std::make_shared<toolkit::TextEditor>(
+        toolkit::TextEditorOptions{colour_caos_line, mark_pair_at_caret});
+  });
 }
 
 Sheet& QuorlinFrame::inject_pane() {
@@ -62,6 +66,14 @@ Sheet& QuorlinFrame::result_pane() {
   return *pane(result_pane_pane_, [] { return std::make_shared<toolkit::RichTextEditor>(); });
 }
 
+Sheet& QuorlinFrame::message_pane() {
+  return *pane(message_pane_pane_, [] { return std::make_shared<toolkit::MessageStrip>(); });
+}
+
+toolkit::MessageStrip* QuorlinFrame::message_strip() {
+  return dynamic_cast<toolkit::MessageStrip*>(&message_pane());
+}
+
 Sheet* QuorlinFrame::frame_layout() {
   if (layout_field()) {
     return layout_field().get();
@@ -75,9 +87,11 @@ Sheet* QuorlinFrame::frame_layout() {
     auto row = std::make_shared<toolkit::RowLayout>(
         toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(inject_pane_pane_),
                                 std::dynamic_pointer_cast<Sheet>(about_pane_pane_)}});
+    message_pane();
     result_pane();
     column = std::make_shared<toolkit::ColumnLayout>(
         toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(input_pane_pane_), row,
+                                std::dynamic_pointer_cast<Sheet>(message_pane_pane_),
                                 std::dynamic_pointer_cast<Sheet>(result_pane_pane_)}});
   }
   set_layout_field(column);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window: an input editor, a row with the Inject and About
-// buttons, and a result editor. Each pane is made on first use and kept for
-// the frame's life; the layout is made on the toolkit's first request.
+// The main window: an input editor that colours CAOS, a row with the Inject
+// and About buttons, a message strip, and a result editor. Each pane is
+// made on first use and kept for the frame's life; the layout is made on
+// the toolkit's first request.
 
 #include <memory>
 
@@ -22,6 +23,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   explicit QuorlinFrame(const toolkit::FrameOptions& options = {});
 
   toolkit::Sheet* frame_layout() override;
+  toolkit::MessageStrip* message_strip() override;
 
   // Where Inject sends its command: straight to the game's objects until
   // another way is set, which the window then keeps for its whole life.
@@ -34,6 +36,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   toolkit::Sheet& inject_pane();
   toolkit::Sheet& about_pane();
   toolkit::Sheet& result_pane();
+  toolkit::Sheet& message_pane();
 
   const std::shared_ptr<toolkit::AbstractSheet>& input_pane_pane() const {
     return input_pane_pane_;
@@ -59,6 +62,9 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   void set_about_pane_pane(std::shared_ptr<toolkit::AbstractSheet> pane) {
     about_pane_pane_ = std::move(pane);
   }
+  const std::shared_ptr<toolkit::AbstractSheet>& message_pane_pane() const {
+    return message_pane_pane_;
+  }
 
  private:
   template <typename Make>
@@ -68,6 +74,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> inject_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> result_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> message_pane_pane_;
   std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 

@@ -23,6 +23,23 @@ void set_gadget_value(std::string_view value, Sheet& gadget) {
   gadget.frame_manager().set_text(text_gadget(gadget), value);
 }
 
+void set_caret(Sheet& editor, std::size_t offset) {
+  editor.frame_manager().set_caret(text_gadget(editor), offset);
+}
+
+void mark_text(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
+  editor.frame_manager().set_marks(text_gadget(editor), kind, ranges);
+}
+
+void show_message(Sheet& strip, const std::string& message, NoticeStyle style) {
+  auto* shown = dynamic_cast<MessageStrip*>(&strip);
+  if (shown == nullptr) {
+    throw TypeError(std::string("a ") + strip.kind() + " shows no messages");
+  }
+  shown->set_message(message);
+  strip.frame_manager().show_message(*shown, style);
+}
+
 void notify_user(const std::string& message, const NotifyOptions& options) {
   FrameManager* manager = current_frame_manager();
   if (manager == nullptr) {
@@ -31,17 +48,29 @@ void notify_user(const std::string& message, const NotifyOptions& options) {
   manager->notify(message, options.title, options.style);
 }
 
+namespace {
+
+void tell_error(PushButton& button, const std::string& message) {
+  SimpleFrame* frame = button.frame();
+  if (MessageStrip* strip = frame != nullptr ? frame->message_strip() : nullptr) {
+    show_message(*strip, message, NoticeStyle::kError);
+  } else {
+    button.frame_manager().notify(message, frame != nullptr ? frame->title() : std::string(),
+                                  NoticeStyle::kError);
+  }
+}
+
+}  // namespace
+
 void activate(PushButton& button) {
-  const std::string title = button.frame() != nullptr ? button.frame()->title() : std::string();
   try {
     if (button.activate_callback()) {
       button.activate_callback()(button);
     }
   } catch (const std::exception& error) {
-    button.frame_manager().notify(error.what(), title, NoticeStyle::kError);
+    tell_error(button, error.what());
   } catch (...) {
-    button.frame_manager().notify("an unexpected error ended the command", title,
-                                  NoticeStyle::kError);
+    tell_error(button, "an unexpected error ended the command");
   }
 }
 

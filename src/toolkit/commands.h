@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "toolkit/frame.h"
 #include "toolkit/sheet.h"
@@ -21,6 +22,18 @@ std::string gadget_value(Sheet& gadget);
 
 // Makes `value` the editor's whole contents, shown as plain text.
 void set_gadget_value(std::string_view value, Sheet& gadget);
+
+// The editor's caret to `offset` of its text, shown, with the focus.
+void set_caret(Sheet& editor, std::size_t offset);
+
+// Marks `ranges` of the editor's text as `kind`, in place of the marks of
+// that kind it had.
+void mark_text(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges);
+
+// Shows `message` in the strip, in `style`; hides the strip when the
+// message is empty. Throws TypeError for a gadget that is no strip.
+void show_message(Sheet& strip, const std::string& message,
+                  NoticeStyle style = NoticeStyle::kInformation);
 
 struct NotifyOptions {
   std::string title;
@@ -76,8 +89,9 @@ auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close, Work&& 
 }
 
 // What a back end calls when a button is activated: runs its callback and
-// shows an error that escapes it in an error notice, so that the window
-// stays usable. The event loop is the one place where errors are caught.
+// shows an error that escapes it in the frame's message strip, or in an
+// error notice when the frame has none, so that the window stays usable.
+// The event loop is the one place where errors are caught.
 void activate(PushButton& button);
 
 }  // namespace quorlin::toolkit

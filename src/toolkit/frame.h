@@ -36,6 +36,9 @@ class SimpleFrame {
 
   // The frame's layout, or null for none: by default the one it was given.
   virtual Sheet* frame_layout();
+  // Where the frame shows errors that escape its commands, or null for a
+  // notice: by default none.
+  virtual MessageStrip* message_strip() { return nullptr; }
 
   FrameManager& frame_manager() const { return *manager_; }
   const std::string& title() const { return title_; }

@@ -5,15 +5,20 @@
 // current frame manager; a sheet or frame belongs to the one that was
 // current when it was made.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlin::toolkit {
 
 class Sheet;
 class SimpleFrame;
+class MessageStrip;
 struct FrameOptions;
+struct TextRange;
+enum class MarkKind;
 
 enum class Cursor { kNormal, kBusy };
 
@@ -35,6 +40,16 @@ class FrameManager {
   virtual std::string text(Sheet& gadget) = 0;
   // Shows `text` as the gadget's whole plain-text contents.
   virtual void set_text(Sheet& gadget, std::string_view text) = 0;
+
+  // Puts the editor's caret at `offset` of its text (the text's end when
+  // past it), scrolls it into view and gives the editor the focus.
+  virtual void set_caret(Sheet& editor, std::size_t offset) = 0;
+  // Marks `ranges` of the editor's text in the way of `kind`, in place of
+  // the marks of that kind it had; none clears them.
+  virtual void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) = 0;
+  // Shows the strip's message (set in it) in `style`, or hides the strip
+  // when the message is empty.
+  virtual void show_message(MessageStrip& strip, NoticeStyle style) = 0;
 
   // Runs `work` on a thread of its own and returns once it has ended.
   // Meanwhile the frame's window repaints and answers the system but takes

@@ -3,20 +3,24 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "toolkit/commands.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/text_styles_qt.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -68,14 +72,17 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
     first_button_ = first_button_ != nullptr ? first_button_ : button;
     widget = native;
   } else if (auto* text = dynamic_cast<TextGadget*>(&sheet)) {
-    // The reply is only ever plain text, so a plain-text widget shows it as
-    // it does the command: it cannot take markup, and it lays out a 1 MiB
-    // reply in half the time.
-    auto* native = new QPlainTextEdit;
-    native->setPlainText(native_of(text->stored_text()));
-    if (dynamic_cast<TextEditor*>(&sheet) != nullptr && first_editor_ == nullptr) {
-      first_editor_ = native;
-    }
+    widget = make_editor(*text);
+  } else if (auto* strip = dynamic_cast<MessageStrip*>(&sheet)) {
+    auto* native = new QLabel;
+    native->setWordWrap(true);
+    native->setTextFormat(Qt::PlainText);
+    native->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    native->setFrameShape(QFrame::StyledPanel);
+    native->setMargin(4);
+    native->setAutoFillBackground(true);
+    native->setVisible(false);
+    strips_.push_back(strip);
     widget = native;
   } else {
     throw TypeError(std::string("the Qt back end cannot show a ") + sheet.kind());
@@ -83,6 +90,43 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
   widget->setObjectName(sheet.kind());
   widgets_[&sheet] = widget;
   return widget;
+}
+
+// The reply is only ever plain text, so a plain-text widget shows it as it
+// does the command: it cannot take markup, and it lays out a 1 MiB reply in
+// half the time.
+QWidget* QtFrameManager::make_editor(TextGadget& text) {
+  auto* native = new QPlainTextEdit;
+  // A sheet may stand where an earlier one stood, whose marks are not its.
+  marks_.erase(&text);
+  auto* editor = dynamic_cast<TextEditor*>(&text);
+  if (editor != nullptr && editor->colourer()) {
+    const bool dark = native->palette().color(QPalette::Base).lightness() < 128;
+    // Owned by the widget.
+    new EditorColouring(native, editor->colourer(), dark);
+  }
+  native->setPlainText(native_of(text.stored_text()));
+  if (editor != nullptr && editor->caret_moved()) {
+    QObject::connect(native, &QPlainTextEdit::cursorPositionChanged, [editor, native] {
+      const QTextCursor caret = native->textCursor();
+      const QString line = caret.block().text();
+      const std::string line_text = eight_bit_marked(std::u16string_view(
+          reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())));
+      const CaretPlace place{static_cast<std::size_t>(caret.position()), line_text,
+                             static_cast<std::size_t>(caret.block().position()), [native] {
+                               QString all = native->document()->toRawText();
+                               all.replace(QChar::ParagraphSeparator, u'\n');
+                               return eight_bit_marked(std::u16string_view(
+                                   reinterpret_cast<const char16_t*>(all.utf16()),
+                                   static_cast<std::size_t>(all.size())));
+                             }};
+      editor->caret_moved()(*editor, place);
+    });
+  }
+  if (editor != nullptr && first_editor_ == nullptr) {
+    first_editor_ = native;
+  }
+  return native;
 }
 
 void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
@@ -111,6 +155,16 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
       });
     }
   }
+  // Escape hides the frame's strips; the frame's own, made with it.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, [this, strips = strips_] {
+    for (MessageStrip* strip : strips) {
+      strip->set_message({});
+      show_message(*strip, NoticeStyle::kInformation);
+    }
+  });
+  strips_.clear();
   window->show();
   if (first_editor_ != nullptr) {
     first_editor_->setFocus();
@@ -208,6 +262,84 @@ void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor->setPlainText(native_of(text));
   }
+}
+
+void QtFrameManager::set_caret(Sheet& editor, std::size_t offset) {
+  const auto found = widgets_.find(&editor);
+  if (found == widgets_.end()) {
+    return;
+  }
+  auto* native = qobject_cast<QPlainTextEdit*>(found->second);
+  QTextCursor caret = native->textCursor();
+  caret.setPosition(static_cast<int>(
+      std::min(offset, static_cast<std::size_t>(native->document()->characterCount() - 1))));
+  native->setTextCursor(caret);
+  native->ensureCursorVisible();
+  native->setFocus();
+}
+
+void QtFrameManager::set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
+  Marks& marks = marks_[&editor];
+  (kind == MarkKind::kLine ? marks.lines : marks.pairs) = ranges;
+  apply_marks(editor);
+}
+
+// Both kinds as the editor's extra selections: a line in a tint across the
+// whole width, a pair's words in the palette's highlight, lighter.
+void QtFrameManager::apply_marks(const Sheet& editor) {
+  const auto found = widgets_.find(&editor);
+  if (found == widgets_.end()) {
+    return;
+  }
+  auto* native = qobject_cast<QPlainTextEdit*>(found->second);
+  const Marks& marks = marks_[&editor];
+  const int last = native->document()->characterCount() - 1;
+  const auto clamp = [last](std::size_t offset) {
+    return static_cast<int>(std::min(offset, static_cast<std::size_t>(last)));
+  };
+  QList<QTextEdit::ExtraSelection> selections;
+  for (const TextRange& range : marks.lines) {
+    QTextEdit::ExtraSelection line;
+    line.cursor = QTextCursor(native->document());
+    line.cursor.setPosition(clamp(range.begin));
+    QColor tint = native->palette().color(QPalette::Highlight);
+    tint.setAlpha(60);
+    line.format.setBackground(tint);
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    selections.append(line);
+  }
+  for (const TextRange& range : marks.pairs) {
+    QTextEdit::ExtraSelection word;
+    word.cursor = QTextCursor(native->document());
+    word.cursor.setPosition(clamp(range.begin));
+    word.cursor.setPosition(clamp(range.end), QTextCursor::KeepAnchor);
+    QColor tint = native->palette().color(QPalette::Highlight);
+    tint.setAlpha(110);
+    word.format.setBackground(tint);
+    word.format.setFontUnderline(true);
+    selections.append(word);
+  }
+  native->setExtraSelections(selections);
+}
+
+void QtFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
+  const auto found = widgets_.find(&strip);
+  if (found == widgets_.end()) {
+    return;
+  }
+  auto* label = qobject_cast<QLabel*>(found->second);
+  label->setText(QString::fromStdString(strip.message()));
+  // The words say what happened; the tint only repeats it.
+  QPalette palette = QApplication::palette();
+  if (style != NoticeStyle::kInformation) {
+    QColor tint = style == NoticeStyle::kError ? QColor(220, 50, 47) : QColor(230, 160, 0);
+    QColor base = palette.color(QPalette::Window);
+    palette.setColor(QPalette::Window, QColor((base.red() * 3 + tint.red()) / 4,
+                                              (base.green() * 3 + tint.green()) / 4,
+                                              (base.blue() * 3 + tint.blue()) / 4));
+  }
+  label->setPalette(palette);
+  label->setVisible(!strip.message().empty());
 }
 
 void QtFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {

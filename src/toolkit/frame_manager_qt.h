@@ -1,12 +1,16 @@
 #pragma once
 
 // The Qt 6 Widgets back end: plain-text editors for both kinds of text
-// editor (the reply is only ever plain text), push buttons, and box layouts.
-// The first text editor has the keyboard focus when a frame is shown, and
-// Ctrl+Enter activates the frame's first push button. Needs a QApplication.
+// editor (the reply is only ever plain text), coloured by a syntax
+// highlighter where the editor has a colourer, marks as extra selections,
+// a label for the message strip, push buttons, and box layouts. The first
+// text editor has the keyboard focus when a frame is shown, Ctrl+Enter
+// activates the frame's first push button, and Escape hides its strips.
+// Needs a QApplication.
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "toolkit/frame.h"
 #include "toolkit/frame_manager.h"
@@ -28,6 +32,9 @@ class QtFrameManager final : public FrameManager {
   void set_text(Sheet& gadget, std::string_view text) override;
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
                   const std::function<void()>& on_close) override;
+  void set_caret(Sheet& editor, std::size_t offset) override;
+  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
+  void show_message(MessageStrip& strip, NoticeStyle style) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
@@ -36,6 +43,8 @@ class QtFrameManager final : public FrameManager {
 
  private:
   QWidget* make_widget(Sheet& sheet);
+  QWidget* make_editor(TextGadget& text);
+  void apply_marks(const Sheet& editor);
 
   struct Size {
     int width = 0;
@@ -44,6 +53,12 @@ class QtFrameManager final : public FrameManager {
   std::map<const SimpleFrame*, Size> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<QWidget>> windows_;
   std::map<const Sheet*, QWidget*> widgets_;
+  struct Marks {
+    std::vector<TextRange> lines;
+    std::vector<TextRange> pairs;
+  };
+  std::map<const Sheet*, Marks> marks_;
+  std::vector<MessageStrip*> strips_;
   PushButton* first_button_ = nullptr;
   QWidget* first_editor_ = nullptr;
   int busy_ = 0;

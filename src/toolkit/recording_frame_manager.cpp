@@ -1,5 +1,6 @@
 #include "toolkit/recording_frame_manager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorlin::toolkit {
@@ -37,6 +38,47 @@ std::string RecordingFrameManager::text(Sheet& gadget) {
 
 void RecordingFrameManager::set_text(Sheet& gadget, std::string_view text) {
   dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+}
+
+void RecordingFrameManager::set_caret(Sheet&, std::size_t offset) {
+  log_.push_back("caret " + std::to_string(offset));
+}
+
+void RecordingFrameManager::set_marks(Sheet&, MarkKind kind, const std::vector<TextRange>& ranges) {
+  std::string entry = kind == MarkKind::kLine ? "marks line" : "marks pair";
+  for (const TextRange& range : ranges) {
+    entry += " " + std::to_string(range.begin) + "-" + std::to_string(range.end);
+  }
+  log_.push_back(ranges.empty() ? entry + " none" : entry);
+}
+
+void RecordingFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
+  static constexpr const char* kStyles[] = {"information", "warning", "error"};
+  log_.push_back(strip.message().empty()
+                     ? std::string("message hidden")
+                     : std::string("message ") + kStyles[static_cast<int>(style)] + " " +
+                           strip.message());
+}
+
+std::vector<StyledSpan> RecordingFrameManager::spans_of(TextEditor& editor) {
+  std::vector<StyledSpan> spans;
+  if (!editor.colourer()) {
+    return spans;
+  }
+  const std::string& text = editor.stored_text();
+  int state = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::vector<StyledSpan> line;
+    state = editor.colourer()(std::string_view(text).substr(start, end - start), state, line);
+    for (StyledSpan& span : line) {
+      span.range.begin += start;
+      span.range.end += start;
+      spans.push_back(span);
+    }
+    start = end + 1;
+  }
+  return spans;
 }
 
 void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {

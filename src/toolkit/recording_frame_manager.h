@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/sheet.h"
+
 #include "toolkit/frame.h"
 #include "toolkit/frame_manager.h"
 
@@ -17,6 +19,9 @@ class RecordingFrameManager final : public FrameManager {
   void refuse(const std::string& kind) { refused_ = kind; }
 
   const std::vector<std::string>& log() const { return log_; }
+  // The spans that the editor's colourer gives its text, line by line as a
+  // back end colours it, at their offsets in the whole text.
+  static std::vector<StyledSpan> spans_of(TextEditor& editor);
   void clear_log() { log_.clear(); }
 
   void made(Sheet& sheet) override;
@@ -28,6 +33,9 @@ class RecordingFrameManager final : public FrameManager {
   // Runs `work` at once on the calling thread.
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
                   const std::function<void()>& on_close) override;
+  void set_caret(Sheet& editor, std::size_t offset) override;
+  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
+  void show_message(MessageStrip& strip, NoticeStyle style) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 

@@ -4,10 +4,12 @@
 // them. A sheet belongs to the frame manager that was current when it was
 // made, and to the frame whose window shows it, once one does.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorlin::toolkit {
@@ -57,10 +59,81 @@ class TextGadget : public Sheet {
   std::string stored_text_;
 };
 
+// The styles that an editor's colouring gives its text. Each back end draws
+// each one its own way, readable on light and dark palettes; kFlaw is also
+// underlined, so that colour is never its only sign.
+enum class TextStyle { kPlain, kWord, kKeyword, kNumber, kString, kBytes, kComment, kFlaw };
+
+// Characters [begin, end) of a line, or of an editor's text (its lines
+// ended by one line feed each).
+struct TextRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
+struct StyledSpan {
+  TextRange range;
+  TextStyle style = TextStyle::kPlain;
+};
+
+// Colours one line of an editor, given as 8-bit text (a character with no
+// 8-bit code as 0x1A), which begins in `state` (0 on the first line): adds
+// its spans, and returns the state at its end, in which the next line
+// begins. Must depend on nothing else, since a back end colours only the
+// lines that changed and those after them whose state changed.
+using LineColourer =
+    std::function<int(std::string_view line, int state, std::vector<StyledSpan>& spans)>;
+
+// Where an editor's caret stands: its offset in the text, the line it is
+// on and that line's offset, and the whole text when asked, which costs a
+// copy of it. Text here is 8-bit, a character with no 8-bit code as 0x1A.
+struct CaretPlace {
+  std::size_t offset = 0;
+  std::string_view line;
+  std::size_t line_start = 0;
+  std::function<std::string()> whole_text;
+};
+
+// Told that the caret of `editor` moved.
+using CaretCallback = std::function<void(Sheet& editor, const CaretPlace& caret)>;
+
+// A character with no 8-bit code, where colouring and caret callbacks are
+// given 8-bit text: the same offsets, and never a character of CAOS.
+inline constexpr char kNoEightBitCode = '\x1A';
+
+struct TextEditorOptions {
+  LineColourer colourer;  // none: the text is not coloured
+  CaretCallback caret_moved;
+};
+
 class TextEditor final : public TextGadget {
  public:
-  TextEditor() { announce(); }
+  explicit TextEditor(TextEditorOptions options = {}) : options_(std::move(options)) { announce(); }
   const char* kind() const override { return "text-editor"; }
+  const LineColourer& colourer() const { return options_.colourer; }
+  const CaretCallback& caret_moved() const { return options_.caret_moved; }
+
+ private:
+  TextEditorOptions options_;
+};
+
+// What an editor's marks show: kLine the whole lines that their ranges
+// stand on (an error's line), kPair the ranges themselves (a pair of words
+// that belong together).
+enum class MarkKind { kLine, kPair };
+
+// A strip of one message between a frame's panes, which does not block: it
+// is hidden while it holds no message. Escape in its frame hides it.
+class MessageStrip final : public Sheet {
+ public:
+  MessageStrip() { announce(); }
+  const char* kind() const override { return "message-strip"; }
+  const std::string& message() const { return message_; }
+  void set_message(std::string message) { message_ = std::move(message); }
+
+ private:
+  std::string message_;
 };
 
 class RichTextEditor final : public TextGadget {

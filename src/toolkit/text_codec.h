@@ -21,6 +21,10 @@ inline std::u16string from_eight_bit(std::string_view text) {
   return base::utf16_of_game_text(text);
 }
 
+// 8-bit text for the lexer's eyes only: each unit above U+00FF as 0x1A, so
+// that offsets stay those of the native text. Never for the game.
+std::string eight_bit_marked(std::u16string_view text);
+
 // Between the program's line feeds and the native controls' line ends.
 using base::with_crlf;
 using base::with_line_feeds;

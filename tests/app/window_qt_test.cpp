@@ -6,10 +6,13 @@
 
 #include <signal.h>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
@@ -98,10 +103,11 @@ class Window : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     input_ = window_->findChild<QPlainTextEdit*>("text-editor");
     result_ = window_->findChild<QPlainTextEdit*>("rich-text-editor");
+    strip_ = window_->findChild<QLabel*>("message-strip");
     for (auto* button : window_->findChildren<QPushButton*>()) {
       (button->text() == "Inject" ? inject_ : about_) = button;
     }
-    ASSERT_TRUE(input_ && result_ && inject_ && about_);
+    ASSERT_TRUE(input_ && result_ && strip_ && inject_ && about_);
   }
 
   void TearDown() override {
@@ -116,12 +122,17 @@ class Window : public ::testing::Test {
   }
 
   std::string result_text() { return toolkit::gadget_value(frame_->result_pane()); }
+  // What the message strip shows; nothing while it is hidden.
+  std::string strip_text() const {
+    return strip_->isVisible() ? strip_->text().toStdString() : std::string();
+  }
 
   std::unique_ptr<testing::StandIn> game_;
   std::unique_ptr<QuorlinFrame> frame_;
   QWidget* window_ = nullptr;
   QPlainTextEdit* input_ = nullptr;
   QPlainTextEdit* result_ = nullptr;
+  QLabel* strip_ = nullptr;
   QPushButton* inject_ = nullptr;
   QPushButton* about_ = nullptr;
 };
@@ -211,10 +222,9 @@ TEST_F(Window, ACharacterAbove255IsRefusedAndNothingIsSent) {
   inject("before");
   const NoticeCatcher catcher;
   inject(QString::fromUtf8("outs \"\u4e2d\""));
-  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
-  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
-  EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("U+4E2D at line 1, column 7"));
-  EXPECT_EQ(result_->toPlainText(), "execute\nbefore");
+  EXPECT_FALSE(catcher.notice().has_value()) << "a notice appeared";
+  EXPECT_THAT(strip_text(), HasSubstr("U+4E2D at line 1, column 7"));
+  EXPECT_EQ(result_->toPlainText(), "") << "no reply came to this command";
 
   kernel::Kernel& k = kernel::system_kernel();
   const kernel::ScopedHandle block(
@@ -229,31 +239,93 @@ TEST_F(Window, AZeroCharacterInsideIsRefusedWithItsPlaceAndNothingIsSent) {
   inject("before");
   const NoticeCatcher catcher;
   inject(QString("ab") + QChar(0) + QString("cd"));
-  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
-  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
-  EXPECT_THAT(catcher.notice()->text.toStdString(), HasSubstr("a 0 byte at line 1, column 3"));
-  EXPECT_EQ(result_->toPlainText(), "execute\nbefore");
+  EXPECT_FALSE(catcher.notice().has_value()) << "a notice appeared";
+  EXPECT_THAT(strip_text(), HasSubstr("a 0 byte at line 1, column 3"));
+  EXPECT_EQ(result_->toPlainText(), "");
 }
 
-TEST_F(Window, AFailedExchangeShowsANoticeAndTheWindowStaysUsable) {
+TEST_F(Window, AFailedExchangeIsToldInTheStripAndTheWindowStaysUsable) {
   open({"--block-size", "4096"});
   inject("outv 1");
   ASSERT_EQ(result_->toPlainText(), "1");
   {
     const NoticeCatcher catcher;
     inject(QString(5000, 'x'));
-    ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
-    EXPECT_EQ(catcher.notice()->icon, QMessageBox::Critical);
-    EXPECT_THAT(catcher.notice()->text.toStdString(),
+    EXPECT_FALSE(catcher.notice().has_value()) << "a notice appeared";
+    EXPECT_THAT(strip_text(),
                 HasSubstr("the command is 5,000 characters long, and 5,008 with the line "
                           "\"execute\" that the game takes first, but the game's block takes at "
                           "most 4,071; shorten the command"));
   }
-  EXPECT_EQ(result_->toPlainText(), "1") << "the result pane keeps what it held";
+  EXPECT_EQ(result_->toPlainText(), "") << "the earlier reply is not this command's";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(frame_->cursor(), toolkit::Cursor::kNormal);
   inject("outv 2");
   EXPECT_EQ(result_->toPlainText(), "2");
+  EXPECT_EQ(strip_text(), "") << "the next Inject closes the strip";
+}
+
+TEST_F(Window, EscapeClosesTheStrip) {
+  open({"--block-size", "4096"});
+  inject(QString(5000, 'x'));
+  ASSERT_NE(strip_text(), "");
+  QTest::keyClick(input_, Qt::Key_Escape);
+  EXPECT_EQ(strip_text(), "");
+}
+
+// The caret goes to the error's place, and the strip says where in words.
+TEST_F(Window, AGameErrorPutsTheCaretAtItsPlace) {
+  open({});
+  inject("outv 1\nfrob 2");
+  EXPECT_EQ(input_->textCursor().blockNumber(), 1) << "the caret is on line 2";
+  EXPECT_EQ(input_->textCursor().positionInBlock(), 0);
+  EXPECT_THAT(strip_text(), HasSubstr("line 2, column 1"));
+  EXPECT_EQ(result_->toPlainText(), "Error: unknown command \"frob\" at line 2, column 1");
+  EXPECT_EQ(input_->extraSelections().size(), 1) << "its line is marked";
+}
+
+// The formats that the highlighter gave the first line, as (start, length,
+// colour) for each styled stretch.
+std::vector<std::tuple<int, int, QString>> first_line_formats(QPlainTextEdit* editor) {
+  std::vector<std::tuple<int, int, QString>> formats;
+  for (const QTextLayout::FormatRange& range :
+       editor->document()->firstBlock().layout()->formats()) {
+    formats.emplace_back(range.start, range.length, range.format.foreground().color().name());
+  }
+  return formats;
+}
+
+TEST_F(Window, TheInputPaneColoursCaosByKind) {
+  open({});
+  QTest::keyClicks(input_, "outs \"hi\" * note");
+  // Formats are set on the lines about to be painted.
+  QCoreApplication::processEvents();
+  const auto formats = first_line_formats(input_);
+  ASSERT_EQ(formats.size(), 3u);
+  EXPECT_EQ(std::get<0>(formats[0]), 0);
+  EXPECT_EQ(std::get<1>(formats[0]), 4);
+  EXPECT_EQ(std::get<0>(formats[1]), 5);
+  EXPECT_EQ(std::get<1>(formats[1]), 4);
+  EXPECT_EQ(std::get<0>(formats[2]), 10);
+  EXPECT_EQ(std::get<1>(formats[2]), 6);
+  EXPECT_NE(std::get<2>(formats[0]), std::get<2>(formats[1]));
+  EXPECT_NE(std::get<2>(formats[1]), std::get<2>(formats[2]));
+  EXPECT_NE(std::get<2>(formats[0]), std::get<2>(formats[2]));
+}
+
+TEST_F(Window, TheWordsOfAPairAreMarkedAtTheCaret) {
+  open({});
+  input_->setPlainText("doif 1 eq 1\n  outv 1\nendi");
+  QTextCursor caret = input_->textCursor();
+  caret.setPosition(2);
+  input_->setTextCursor(caret);
+  const auto marks = input_->extraSelections();
+  ASSERT_EQ(marks.size(), 2);
+  EXPECT_EQ(marks[0].cursor.selectedText(), "doif");
+  EXPECT_EQ(marks[1].cursor.selectedText(), "endi");
+  caret.setPosition(7);
+  input_->setTextCursor(caret);
+  EXPECT_TRUE(input_->extraSelections().isEmpty());
 }
 
 // Counts the paint events a widget gets.
@@ -273,21 +345,20 @@ void during_the_wait(int after_ms, const std::function<void()>& step) {
   QTimer::singleShot(after_ms, step);
 }
 
-TEST_F(Window, WithoutAnAnswerTheCommandStaysShownAndANoticeSaysWhy) {
+TEST_F(Window, WithoutAnAnswerTheReplyPaneIsEmptyAndTheStripSaysWhy) {
   open({"--silent"});
   const NoticeCatcher catcher;
   inject("outv 1");
-  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
-  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
-  EXPECT_EQ(catcher.notice()->text,
-            QString::fromStdString("no answer from the game within 5 seconds; is it running?\n"
-                                   "The command went to " +
-                                   frame_->route().where() + "."))
-      << "the notice says where the command went";
-  EXPECT_EQ(result_->toPlainText(), "execute\noutv 1") << "what the block holds when the wait ends";
+  EXPECT_FALSE(catcher.notice().has_value()) << "a notice appeared";
+  EXPECT_EQ(strip_text(),
+            "no answer from the game within 5 seconds; is it running?\n"
+            "The command went to " +
+                frame_->route().where() + ".")
+      << "the strip says where the command went";
+  EXPECT_EQ(result_->toPlainText(), "") << "the block's command is not the game's reply";
 }
 
-TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndANoticeForItsError) {
+TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndPointsAtTheWordItNames) {
   const testing::Openc2e engine;
   if (!engine.available()) {
     GTEST_SKIP() << engine.missing();
@@ -297,12 +368,14 @@ TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndANoticeForItsError) {
   inject("outs gnam");
   EXPECT_EQ(result_->toPlainText(), "Creatures Village");
 
-  const NoticeCatcher catcher;
-  inject("foob 1");
-  ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
-  EXPECT_EQ(catcher.notice()->icon, QMessageBox::Warning);
-  EXPECT_EQ(catcher.notice()->text.toStdString(), kGameReportedError);
+  inject("outv 1\n  outs \"foob\" foob 1");
+  EXPECT_EQ(strip_text(),
+            "the game reported an error at line 2, column 15 of the command; its "
+            "message is in the reply pane");
+  EXPECT_EQ(input_->textCursor().position(), 21) << "the caret is at the word the engine named";
   EXPECT_EQ(result_->toPlainText(), "### EXCEPTION: Command not found: cmd foob");
+  inject("outv 1");
+  EXPECT_EQ(input_->extraSelections().size(), 0) << "the next Inject clears the mark";
 }
 
 TEST_F(Window, KeepsRepaintingAndTakesNoInputWhileItWaits) {
