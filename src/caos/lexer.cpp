@@ -140,11 +140,12 @@ std::string string_value(std::string_view token_text) {
   std::string value;
   const std::size_t last = token_text.size() >= 2 && token_text.back() == '"' ? 1 : 0;
   for (std::size_t k = 1; k + last < token_text.size(); ++k) {
-    if (token_text[k] == '\\' && k + 1 + last < token_text.size() &&
-        (token_text[k + 1] == '"' || token_text[k + 1] == '\\')) {
-      ++k;
+    char c = token_text[k];
+    if (c == '\\' && k + 1 + last < token_text.size()) {
+      c = token_text[++k];
+      c = c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
     }
-    value += token_text[k];
+    value += c;
   }
   return value;
 }

@@ -79,8 +79,9 @@ bool is_flow_word(std::string_view word);
 // Whether `word` is `lower` in any case (`lower` in lower case).
 bool same_word(std::string_view word, std::string_view lower);
 
-// A string token's characters, its quotes left out and `\"` and `\\`
-// undone.
+// A string token's characters, its quotes left out and its escapes undone
+// as the engine undoes them: `\n`, `\t` and `\r` are a line feed, a tab and
+// a carriage return; a backslash before any other character is dropped.
 std::string string_value(std::string_view token_text);
 
 }  // namespace quorlin::caos

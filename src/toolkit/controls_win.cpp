@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/system_reason.h"
+#include "toolkit/code_editor_win.h"
 #include "toolkit/text_codec.h"
 
 namespace quorlin::toolkit {
@@ -64,13 +65,21 @@ constexpr std::size_t kLargestWrapped = 64 * 1024;
 void stream_plain_text(HWND control, std::string_view text) {
   const std::wstring native = wide(text);
   const bool wrap = !has_long_line(text) && text.size() <= kLargestWrapped;
-  SendMessageW(control, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1);
+  // Wrap is turned off before a text too long for it comes, and on only
+  // once a short one is in: either way the control never wraps a long
+  // text, even the one it is about to drop.
+  if (!wrap) {
+    SendMessageW(control, EM_SETTARGETDEVICE, 0, 1);
+  }
   SendMessageW(control, WM_SETREDRAW, FALSE, 0);
   StreamSource source{native.data(), native.size() * sizeof(wchar_t)};
   EDITSTREAM stream = {};
   stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
   stream.pfnCallback = stream_in;
   SendMessageW(control, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+  if (wrap) {
+    SendMessageW(control, EM_SETTARGETDEVICE, 0, 0);
+  }
   SendMessageW(control, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(control, nullptr, TRUE);
 }
@@ -125,49 +134,6 @@ HWND renew_rich_edit(Window& window, HWND old) {
 
 namespace {
 
-bool scroll_bar_needed(HWND control, int bar) {
-  SCROLLINFO info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_RANGE | SIF_PAGE;
-  return GetScrollInfo(control, bar, &info) &&
-         info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
-}
-
-// The edit control keeps its bars shown, greyed, while its text fits. It
-// still keeps their ranges, so each bar is shown just while it is needed.
-// Two rounds, since one bar taking room can make the other needed.
-void fit_scroll_bars(HWND control) {
-  for (int round = 0; round < 2; ++round) {
-    const LONG style = GetWindowLongW(control, GWL_STYLE);
-    for (const auto& [bar, flag] :
-         {std::pair{SB_VERT, WS_VSCROLL}, std::pair{SB_HORZ, WS_HSCROLL}}) {
-      const bool needed = scroll_bar_needed(control, bar);
-      if (needed != ((style & flag) != 0)) {
-        ShowScrollBar(control, bar, needed);
-      }
-    }
-  }
-}
-
-// After each message, since text and size change by many (typing, paste,
-// undo, WM_SETTEXT from other programs, resizing), and a multi-line edit
-// tells its parent of none of them for WM_SETTEXT.
-LRESULT CALLBACK editor_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                             DWORD_PTR) {
-  if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(control, editor_proc, id);
-    return DefSubclassProc(control, message, wparam, lparam);
-  }
-  static bool fitting = false;
-  const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
-  if (!fitting && message != WM_DESTROY) {
-    fitting = true;
-    fit_scroll_bars(control);
-    fitting = false;
-  }
-  return result;
-}
-
 HWND make_control(Window& window, Sheet& sheet) {
   const int id = window.next_id++;
   if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
@@ -180,17 +146,16 @@ HWND make_control(Window& window, Sheet& sheet) {
     stream_plain_text(control, rich->stored_text());
     return control;
   }
-  if (auto* plain = dynamic_cast<TextEditor*>(&sheet)) {
-    // A client edge, not WS_BORDER: with WS_BORDER the edit draws its own
-    // frame inside its client area, beyond a bar hidden by fit_scroll_bars.
-    HWND control = create_child(window, L"EDIT", L"",
-                                WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                    ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
-                                id, WS_EX_CLIENTEDGE);
-    SetWindowSubclass(control, editor_proc, 0, 0);
-    SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(kTextLimit), 0);
-    SetWindowTextW(control, wide(with_crlf(plain->stored_text())).c_str());
+  if (auto* editor = dynamic_cast<TextEditor*>(&sheet)) {
+    HWND control = make_code_editor(window.handle, id, *editor);
     window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
+    return control;
+  }
+  if (dynamic_cast<MessageStrip*>(&sheet) != nullptr) {
+    HWND control = create_child(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, id,
+                                WS_EX_STATICEDGE);
+    ShowWindow(control, SW_HIDE);
+    window.strips[control] = NoticeStyle::kInformation;
     return control;
   }
   throw TypeError(std::string("the Windows back end cannot show a ") + sheet.kind());

@@ -31,7 +31,8 @@ struct WinFrameManager::Window {
   std::map<int, PushButton*> buttons;
   int next_id = kFirstControlId;
   HWND first_editor = nullptr;
-  HWND focus_target = nullptr;  // where the frame's focus goes when it gets it
+  std::map<HWND, NoticeStyle> strips;  // each strip's control and its message's style
+  HWND focus_target = nullptr;         // where the frame's focus goes when it gets it
   // While the frame waits aside: whom a close concerns, and whether one came.
   std::function<void()> on_close;
   bool close_asked = false;

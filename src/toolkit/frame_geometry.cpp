@@ -14,6 +14,19 @@ bool is_button_row(const Sheet& sheet) {
                                        [](const auto& child) { return is_button_row(*child); });
 }
 
+constexpr int kStretches = -1;
+
+// A column child's height that does not stretch, or kStretches.
+int fixed_height(const Sheet& sheet) {
+  if (is_button_row(sheet)) {
+    return kButtonHeight;
+  }
+  if (const auto* strip = dynamic_cast<const MessageStrip*>(&sheet)) {
+    return strip->message().empty() ? 0 : kStripHeight;
+  }
+  return kStretches;
+}
+
 void place(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& placed);
 
 void place_children(const Layout& layout, Box area, bool across,
@@ -22,22 +35,22 @@ void place_children(const Layout& layout, Box area, bool across,
   if (children.empty()) {
     return;
   }
-  const int count = static_cast<int>(children.size());
-  const int length =
-      (across ? area.right - area.left : area.bottom - area.top) - kSpacing * (count - 1);
   int fixed = 0;
   int stretching = 0;
+  int spaced = 0;
   for (const auto& child : children) {
-    if (!across && is_button_row(*child)) {
-      fixed += kButtonHeight;
-    } else {
-      ++stretching;
-    }
+    const int height = across ? kStretches : fixed_height(*child);
+    fixed += height == kStretches ? 0 : height;
+    stretching += height == kStretches ? 1 : 0;
+    spaced += height == 0 ? 0 : 1;
   }
+  const int length = (across ? area.right - area.left : area.bottom - area.top) -
+                     kSpacing * std::max(0, spaced - 1);
   const int share = stretching > 0 ? std::max(0, (length - fixed) / stretching) : 0;
   int at = across ? area.left : area.top;
   for (const auto& child : children) {
-    const int size = !across && is_button_row(*child) ? kButtonHeight : share;
+    const int height = across ? kStretches : fixed_height(*child);
+    const int size = height == kStretches ? share : height;
     Box part = area;
     if (across) {
       part.left = at;
@@ -47,7 +60,7 @@ void place_children(const Layout& layout, Box area, bool across,
       part.bottom = at + size;
     }
     place(*child, part, placed);
-    at += size + kSpacing;
+    at += size + (height == 0 ? 0 : kSpacing);
   }
 }
 

@@ -2,9 +2,10 @@
 
 // Where each gadget of a frame's layout goes, on plain rectangles: a column
 // stacks its children, a row sets them side by side, with kSpacing between
-// them. In a column, a child that holds only buttons gets kButtonHeight and
-// the other children share what is left equally; in a row all share
-// equally. A box never has a negative size.
+// them. In a column, a child that holds only buttons gets kButtonHeight, a
+// message strip kStripHeight while it holds a message (and no room, nor
+// spacing, while it holds none), and the other children share what is left
+// equally; in a row all share equally. A box never has a negative size.
 
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ namespace quorlin::toolkit {
 inline constexpr int kMargin = 8;
 inline constexpr int kSpacing = 6;
 inline constexpr int kButtonHeight = 28;
+inline constexpr int kStripHeight = 56;
 
 struct Box {
   int left = 0;

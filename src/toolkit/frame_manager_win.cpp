@@ -1,13 +1,17 @@
 #include "toolkit/frame_manager_win.h"
 
+#include <richedit.h>
+
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/system_reason.h"
+#include "toolkit/code_editor_win.h"
 #include "toolkit/commands.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/frame_geometry.h"
+#include "toolkit/text_codec.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -36,12 +40,44 @@ LRESULT on_size(Window& window) {
   return 0;
 }
 
-LRESULT on_command(Window& window, WPARAM wparam) {
+LRESULT on_command(Window& window, WPARAM wparam, LPARAM lparam) {
   const auto found = window.buttons.find(LOWORD(wparam));
-  if (HIWORD(wparam) == BN_CLICKED && found != window.buttons.end()) {
+  // Wine's button still tells of a BM_CLICK while it is disabled.
+  if (HIWORD(wparam) == BN_CLICKED && found != window.buttons.end() &&
+      IsWindowEnabled(reinterpret_cast<HWND>(lparam))) {
     activate(*found->second);
+  } else if (HIWORD(wparam) == EN_CHANGE) {
+    code_editor_changed(reinterpret_cast<HWND>(lparam));
   }
   return 0;
+}
+
+LRESULT on_notify(const NMHDR& header) {
+  if (header.code == EN_SELCHANGE) {
+    code_editor_caret_moved(header.hwndFrom);
+  }
+  return 0;
+}
+
+// A strip's background tells the style its words tell: a tint of the
+// window's colour, or the window's colour itself.
+HBRUSH strip_brush(NoticeStyle style, HDC context) {
+  static HBRUSH brushes[3] = {};
+  static COLORREF colours[3] = {};
+  const auto k = static_cast<std::size_t>(style);
+  if (brushes[k] == nullptr) {
+    const COLORREF base = GetSysColor(COLOR_BTNFACE);
+    const COLORREF tint = style == NoticeStyle::kError     ? RGB(220, 50, 47)
+                          : style == NoticeStyle::kWarning ? RGB(230, 160, 0)
+                                                           : base;
+    colours[k] = RGB((GetRValue(base) * 3 + GetRValue(tint)) / 4,
+                     (GetGValue(base) * 3 + GetGValue(tint)) / 4,
+                     (GetBValue(base) * 3 + GetBValue(tint)) / 4);
+    brushes[k] = CreateSolidBrush(colours[k]);
+  }
+  SetBkColor(context, colours[k]);
+  SetTextColor(context, GetSysColor(COLOR_BTNTEXT));
+  return brushes[k];
 }
 
 LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -59,7 +95,15 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
     case WM_SIZE:
       return on_size(*window);
     case WM_COMMAND:
-      return on_command(*window, wparam);
+      return on_command(*window, wparam, lparam);
+    case WM_NOTIFY:
+      return on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_CTLCOLORSTATIC:
+      if (const auto strip = window->strips.find(reinterpret_cast<HWND>(lparam));
+          strip != window->strips.end()) {
+        return reinterpret_cast<LRESULT>(strip_brush(strip->second, reinterpret_cast<HDC>(wparam)));
+      }
+      break;
     case WM_SETCURSOR:
       if (window->busy) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -142,9 +186,29 @@ bool pressed_first_button(const std::map<const SimpleFrame*, std::unique_ptr<Win
   return false;
 }
 
+// Escape hides the strips of the window it is typed in.
+bool hid_strips(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
+                const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE) {
+    return false;
+  }
+  bool hid = false;
+  for (const auto& [frame, window] : windows) {
+    if (message.hwnd != window->handle && !IsChild(window->handle, message.hwnd)) {
+      continue;
+    }
+    MessageStrip* strip = window->frame->message_strip();
+    if (strip != nullptr && !strip->message().empty()) {
+      show_message(*strip, "");
+      hid = true;
+    }
+  }
+  return hid;
+}
+
 void dispatch(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
               const MSG& message) {
-  if (!pressed_first_button(windows, message)) {
+  if (!pressed_first_button(windows, message) && !hid_strips(windows, message)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -264,6 +328,33 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
   if (window.close_asked) {
     DestroyWindow(window.handle);
   }
+}
+
+void WinFrameManager::set_caret(Sheet& editor, std::size_t offset) {
+  if (HWND control = control_of(editor)) {
+    set_code_caret(control, offset);
+  }
+}
+
+void WinFrameManager::set_marks(Sheet& editor, MarkKind kind,
+                                const std::vector<TextRange>& ranges) {
+  if (HWND control = control_of(editor)) {
+    set_code_marks(control, kind, ranges);
+  }
+}
+
+void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
+  HWND control = control_of(strip);
+  if (control == nullptr) {
+    return;
+  }
+  Window& window = *windows_.at(strip.frame());
+  window.strips[control] = style;
+  SetWindowTextW(control, wide(with_crlf(strip.message())).c_str());
+  ShowWindow(control, strip.message().empty() ? SW_HIDE : SW_SHOWNA);
+  // The strip takes room, or gives it back.
+  on_size(window);
+  InvalidateRect(control, nullptr, TRUE);
 }
 
 void WinFrameManager::set_cursor(SimpleFrame& frame, Cursor cursor) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// The native Windows back end: a multi-line EDIT for text editors, a rich
-// edit control (msftedit.dll) that is only ever given plain text for
-// rich-text editors, BUTTONs, and layouts placed on WM_SIZE. The first text
-// editor has the keyboard focus when a frame is shown, and Ctrl+Enter
-// presses the frame's first button. Notices belong to the active frame.
+// The native Windows back end: rich edit controls (msftedit.dll) that are
+// only ever given plain text, for text editors coloured through their
+// colourer (code_editor_win.h) and for rich-text editors; a STATIC for the
+// message strip; BUTTONs; and layouts placed on WM_SIZE. The first text
+// editor has the keyboard focus when a frame is shown, Ctrl+Enter presses
+// the frame's first button, and Escape hides its strips. Notices belong to
+// the active frame.
 
 #include <windows.h>
 
@@ -32,6 +34,9 @@ class WinFrameManager final : public FrameManager {
   void set_text(Sheet& gadget, std::string_view text) override;
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
                   const std::function<void()>& on_close) override;
+  void set_caret(Sheet& editor, std::size_t offset) override;
+  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
+  void show_message(MessageStrip& strip, NoticeStyle style) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 

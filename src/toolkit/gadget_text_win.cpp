@@ -1,6 +1,7 @@
 // The gadgets' text in the Windows back end: in the control once the frame
 // is shown, else kept in the gadget until it is.
 
+#include "toolkit/code_editor_win.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/frame_manager_win.h"
 #include "toolkit/text_codec.h"
@@ -39,6 +40,7 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
     stream_plain_text(control, text);
   } else {
     SetWindowTextW(control, wide(with_crlf(text)).c_str());
+    code_editor_changed(control);
   }
 }
 

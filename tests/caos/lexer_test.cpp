@@ -66,7 +66,7 @@ TEST(Lexer, ALineMayBeginInsideAByteStringThatAnEarlierLineOpened) {
 }
 
 TEST(Lexer, AStringsValueUndoesItsEscapes) {
-  EXPECT_EQ(string_value(R"("a \"b\" \\ \n")"), R"(a "b" \ \n)");
+  EXPECT_EQ(string_value(R"("a \"b\" \\ \n\t\r\q")"), "a \"b\" \\ \n\t\rq");
   EXPECT_EQ(string_value("\"\""), "");
 }
 

@@ -78,7 +78,7 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
       {{"outv va00"}, "", "42\n"},
       {{"-f", "-"}, "outs \"from stdin\"", "from stdin\n"},
       {{}, "addv va00 1\noutv va00", "43\n"},
-      {{"outs \"ends with a line\n\""}, "", "ends with a line\n"},
+      {{"outs \"ends with a line\\n\""}, "", "ends with a line\n"},
       {{""}, "", "\n"},
       {{"divv va00 0"}, "", "Error: division by zero at line 1, column 11\n", 4},
       {{"outs \"a\"\nfrob"}, "", "Error: unknown command \"frob\" at line 2, column 1\n", 4},

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Caos,
     ::testing::Values(
         CaosCase{"outs", "outs \"hello\"", "hello"},
-        CaosCase{"outs_escapes", R"(outs "say \"hi\" \\ \n")", R"(say "hi" \ \n)"},
+        CaosCase{"outs_escapes", R"(outs "say \"hi\" \\ \n\tx\q")", "say \"hi\" \\ \n\txq"},
         CaosCase{"outs_high_bytes", "outs \"\xE9\xFF\"", "\xE9\xFF"},
         CaosCase{"outv_integer", "outv -42", "-42"}, CaosCase{"outv_float", "outv 2.5", "2.500000"},
         CaosCase{"case_and_spacing", "  SETV Va07 3\n\tOutV va07  ", "3"},

@@ -98,5 +98,21 @@ TEST_F(FrameGeometry, RowsShareEquallyAndOnlyButtonRowsAreFixedInAColumn) {
   EXPECT_TRUE(place_gadgets(*column({}), Box{0, 0, 10, 10}).empty());
 }
 
+// A strip takes its height and spacing only while it holds a message.
+TEST_F(FrameGeometry, AMessageStripTakesRoomOnlyWhileItHoldsAMessage) {
+  const auto strip = std::make_shared<MessageStrip>();
+  const std::shared_ptr<Sheet> layout = column({editor(), strip, editor()});
+  const auto hidden = place_gadgets(*layout, Box{0, 0, 10, 100});
+  ASSERT_EQ(hidden.size(), 3u);
+  EXPECT_EQ(hidden[0].second, (Box{0, 0, 10, 47}));
+  EXPECT_EQ(hidden[1].second, (Box{0, 53, 10, 53}));
+  EXPECT_EQ(hidden[2].second, (Box{0, 53, 10, 100}));
+  strip->set_message("it broke");
+  const auto shown = place_gadgets(*layout, Box{0, 0, 10, 100});
+  EXPECT_EQ(shown[0].second, (Box{0, 0, 10, 16}));
+  EXPECT_EQ(shown[1].second, (Box{0, 22, 10, 22 + kStripHeight}));
+  EXPECT_EQ(shown[2].second, (Box{0, 84, 10, 100}));
+}
+
 }  // namespace
 }  // namespace quorlin::toolkit

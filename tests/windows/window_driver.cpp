@@ -140,7 +140,62 @@ std::wstring with_line_feeds(const std::wstring& text) {
   return result;
 }
 
-HWND reply_pane(HWND window) { return FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr); }
+// Both panes are rich edits: the input pane first, then the reply pane.
+HWND input_pane(HWND window) { return FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr); }
+HWND reply_pane(HWND window) {
+  return FindWindowExW(window, input_pane(window), L"RICHEDIT50W", nullptr);
+}
+
+// What the message strip shows; nothing while it is hidden.
+std::wstring strip_text(HWND window) {
+  HWND strip = FindWindowExW(window, nullptr, L"Static", nullptr);
+  return strip != nullptr && IsWindowVisible(strip) ? text_of(strip) : std::wstring();
+}
+
+// The strip's message once it shows one, or nothing after the limit.
+std::wstring wait_for_strip(HWND window, DWORD limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  std::wstring text = strip_text(window);
+  while (text.empty() && GetTickCount64() < deadline) {
+    Sleep(20);
+    text = strip_text(window);
+  }
+  return text;
+}
+
+// The character format at [begin, end) of a rich edit in another process,
+// read through memory of that process, since EM_GETCHARFORMAT carries a
+// pointer that no process but the control's may use.
+CHARFORMAT2W format_at(HWND control, LONG begin, LONG end) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(control, &id);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+  CHARFORMAT2W format = {};
+  format.cbSize = sizeof format;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof format, MEM_COMMIT, PAGE_READWRITE);
+  WriteProcessMemory(process, remote, &format, sizeof format, nullptr);
+  SendMessageW(control, EM_SETSEL, static_cast<WPARAM>(begin), end);
+  SendMessageW(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(remote));
+  ReadProcessMemory(process, remote, &format, sizeof format, nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return format;
+}
+
+// Where the caret of an editor in another process stands: line, column from 0.
+std::pair<LRESULT, LRESULT> caret_of(HWND control) {
+  DWORD begin = 0;
+  DWORD end = 0;
+  SendMessageW(control, EM_GETSEL, 0, 0);
+  const auto packed = static_cast<DWORD>(SendMessageW(control, EM_GETSEL, 0, 0));
+  begin = LOWORD(packed);
+  end = HIWORD(packed);
+  (void)begin;
+  const LRESULT line = SendMessageW(control, EM_EXLINEFROMCHAR, 0, end);
+  return {line, static_cast<LRESULT>(end) -
+                    SendMessageW(control, EM_LINEINDEX, static_cast<WPARAM>(line), 0)};
+}
 
 // The reply pane once it shows `expected`; the pane may be a new control.
 bool shows(HWND window, const std::wstring& expected, DWORD limit_ms) {
@@ -238,27 +293,32 @@ void check_big_replies(HWND window, HWND input, HWND inject, HWND about) {
             std::to_string(text_of(reply_pane(window)).size()) + " characters in " +
             std::to_string(lines_shown(window)) + " lines; the editor holds " +
             std::to_string(text_of(input).size()) + ")");
+  // A string holds no line end, as in the engine: "\n" makes one.
   std::wstring lines;
-  while (lines.size() + 81 < 1'048'560) {
-    lines += std::wstring(80, static_cast<wchar_t>(L'a' + lines.size() % 26)) + L"\n";
+  std::wstring escaped;
+  while (escaped.size() + 82 < 1'048'560) {
+    const std::wstring line(80, static_cast<wchar_t>(L'a' + lines.size() % 26));
+    lines += line + L"\n";
+    escaped += line + L"\\n";
   }
-  paste(input, execute + L"outs \"" + lines + L"\"");
+  paste(input, execute + L"outs \"" + escaped + L"\"");
   click(inject);
   check(shows(window, lines, 30'000),
         "a reply of " + std::to_string(lines.size() / 81) + " lines of 80 shows exactly");
   RECT after = {};
   GetWindowRect(reply_pane(window), &after);
-  check(EqualRect(&before, &after) && GetWindow(about, GW_HWNDNEXT) == reply_pane(window),
+  HWND strip = FindWindowExW(window, nullptr, L"Static", nullptr);
+  check(EqualRect(&before, &after) && GetWindow(about, GW_HWNDNEXT) == strip &&
+            GetWindow(strip, GW_HWNDNEXT) == reply_pane(window),
         "the reply pane keeps its place, and its place in the tab order");
-  const std::wstring shown_before = with_line_feeds(text_of(reply_pane(window)));
   paste(input, execute + L"outs \"" + longest + L"y\"");
   click(inject);
-  const std::wstring refusal = answer_notice(kTitle, nullptr, nullptr, 30'000);
+  const std::wstring refusal = wait_for_strip(window, 30'000);
   check(refusal.find(L"1,048,576 characters long") != std::wstring::npos &&
             refusal.find(L"at most 1,048,575") != std::wstring::npos,
-        "a 1,048,576-character command is refused (" + narrow(refusal.substr(0, 60)) + ")");
-  check(with_line_feeds(text_of(reply_pane(window))) == shown_before,
-        "the refused command leaves the reply pane as it was");
+        "a 1,048,576-character command is refused in the strip (" + narrow(refusal.substr(0, 60)) +
+            ")");
+  check(text_of(reply_pane(window)).empty(), "the refused command leaves the reply pane empty");
   std::wstring words;
   for (int k = 0; k < 100; ++k) {
     words += L"word ";
@@ -305,16 +365,67 @@ void check_silent(HWND window, HWND input, HWND inject, HWND result) {
   SetWindowTextW(input, L"outv 1");
   click(inject);
   bool owned = false;
-  const std::wstring notice = answer_notice(kTitle, window, &owned, 15'000);
+  const std::wstring notice = wait_for_strip(window, 15'000);
   check(notice.rfind(L"no answer from the game within 5 seconds; is it running?", 0) == 0,
-        "without an answer a notice says so (" + narrow(notice) + ")");
+        "without an answer the strip says so (" + narrow(notice) + ")");
   check(notice.find(L"The command went to the game's shared memory on this system.") !=
             std::wstring::npos,
-        "the notice says where the command went (" + narrow(notice) + ")");
-  check(owned, "the notice belongs to the main window");
-  check(with_line_feeds(text_of(result)) == L"execute\noutv 1",
-        "the reply pane shows what the block holds, the command in the engine's form (" +
-            narrow(text_of(result)) + ")");
+        "the strip says where the command went (" + narrow(notice) + ")");
+  check(FindWindowW(L"#32770", kTitle) == nullptr, "no notice holds the window");
+  (void)owned;
+  check(text_of(result).empty(), "the reply pane is empty: the command in the block is no reply (" +
+                                     narrow(text_of(result)) + ")");
+}
+
+// The input pane colours CAOS, keeps its undo, takes a paste as plain
+// text, and an error's place gets the caret.
+void check_workbench(HWND window, HWND input, HWND inject, HWND result) {
+  SetWindowTextW(input, L"outs \"hi\" * note");
+  Sleep(200);
+  const COLORREF word = format_at(input, 0, 4).crTextColor;
+  const COLORREF string = format_at(input, 5, 9).crTextColor;
+  const COLORREF comment = format_at(input, 10, 16).crTextColor;
+  check(word != string && string != comment && word != comment,
+        "outs \"hi\" * note shows its three tokens in three colours (" + std::to_string(word) +
+            ", " + std::to_string(string) + ", " + std::to_string(comment) + ")");
+
+  SetWindowTextW(input, L"");
+  for (const wchar_t c : std::wstring(L"outv 12")) {
+    SendMessageW(input, WM_CHAR, c, 0);
+  }
+  const std::wstring typed = text_of(input);
+  SendMessageW(input, EM_UNDO, 0, 0);
+  check(typed == L"outv 12" && text_of(input).size() < typed.size(),
+        "Ctrl+Z undoes typing, not colouring (typed: " + narrow(typed) +
+            ", after undo: " + narrow(text_of(input)) + ")");
+
+  const std::wstring plain = L"outs \"plain\"";
+  HGLOBAL text_memory = GlobalAlloc(GMEM_MOVEABLE, (plain.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(text_memory), plain.c_str(), (plain.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(text_memory);
+  const char rtf[] = "{\\rtf1\\ansi {\\b rich}}";
+  HGLOBAL rtf_memory = GlobalAlloc(GMEM_MOVEABLE, sizeof rtf);
+  std::memcpy(GlobalLock(rtf_memory), rtf, sizeof rtf);
+  GlobalUnlock(rtf_memory);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  SetClipboardData(RegisterClipboardFormatW(L"Rich Text Format"), rtf_memory);
+  SetClipboardData(CF_UNICODETEXT, text_memory);
+  CloseClipboard();
+  SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  SendMessageW(input, WM_PASTE, 0, 0);
+  check(text_of(input) == plain, "a paste arrives as plain text (" + narrow(text_of(input)) + ")");
+
+  SetWindowTextW(input, L"outv 1\r\nfrob 2");
+  click(inject);
+  const std::wstring told = wait_for_strip(window, 10'000);
+  const auto [line, column] = caret_of(input);
+  check(told.find(L"line 2, column 1") != std::wstring::npos && line == 1 && column == 0,
+        "a game's error puts the caret at its place, and the strip says \"line 2\" (" +
+            narrow(told) + "; caret on line " + std::to_string(line + 1) + ")");
+  check(wait_for_text(result, L"Error: unknown command \"frob\" at line 2, column 1", 5'000) ==
+            L"Error: unknown command \"frob\" at line 2, column 1",
+        "the game's message is in the reply pane");
 }
 
 }  // namespace
@@ -356,8 +467,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   // Read nothing of it before it has started, and waits for the player.
   WaitForInputIdle(process.hProcess, 10'000);
-  HWND input = FindWindowExW(window, nullptr, L"Edit", nullptr);
-  HWND result = FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr);
+  HWND input = input_pane(window);
+  HWND result = reply_pane(window);
   HWND inject = child_button(window, L"Inject");
   HWND about = child_button(window, L"About");
   check(input && result && inject && about,
@@ -454,10 +565,14 @@ int wmain(int argc, wchar_t** argv) {
 
   SetWindowTextW(input, L"outs \"\u4e2d\"");
   click(inject);
-  const std::wstring refusal = answer_notice(title);
+  const std::wstring refusal = wait_for_strip(window, 10'000);
   check(refusal.find(L"U+4E2D at line 1, column 7") != std::wstring::npos,
-        "a character above 255 is refused with a notice (" + narrow(refusal.substr(0, 60)) + ")");
-  check(text_of(result) == before_about, "the reply pane keeps what it held");
+        "a character above 255 is refused in the strip (" + narrow(refusal.substr(0, 60)) + ")");
+  check(text_of(result).empty(), "the reply pane holds no reply to it");
+  PostMessageW(input, WM_KEYDOWN, VK_ESCAPE, 0);
+  Sleep(200);
+  check(strip_text(window).empty(), "Escape closes the strip");
+  check_workbench(window, input, inject, result);
   SetWindowTextW(input, L"outv 7");
   check(click(inject) && wait_for_text(result, L"7", 10'000) == L"7",
         "the window is still usable afterwards");

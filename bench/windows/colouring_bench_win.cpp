@@ -1,0 +1,152 @@
+// The Windows input pane's colouring, under Wine: a paste of 1 MiB of CAOS
+// in 80-character lines into the coloured pane against the same paste into
+// the same pane without a colourer, and a key typed in the middle of that
+// text, coloured again, against the 16 ms of one frame at 60 Hz.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/quorlin_frame.h"
+#include "figure.h"
+#include "toolkit/commands.h"
+#include "toolkit/platform.h"
+
+namespace {
+
+constexpr std::size_t kTextSize = 1 << 20;
+
+std::wstring caos_text() {
+  const std::wstring line =
+      L"doif va00 eq 1 outs \"hello\" setv va01 2.5 anim [1 2 3] endi * a note here";
+  std::wstring text;
+  while (text.size() < kTextSize) {
+    std::wstring padded = line.substr(0, 78);
+    padded.resize(78, L' ');
+    text += padded + L"\r\n";
+  }
+  text.resize(kTextSize);
+  return text;
+}
+
+void pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+double now_ms() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER count;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Milliseconds from `act` until every window has painted, the median of
+// `runs`, each after `before`.
+double median_ms(int runs, const std::function<void()>& before, const std::function<void()>& act) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    before();
+    pump();
+    const double start = now_ms();
+    act();
+    pump();
+    times.push_back(now_ms() - start);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void to_clipboard(const std::wstring& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+  GlobalUnlock(memory);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+// The input pane of a frame: its first rich edit.
+HWND input_of(const std::string& title) {
+  HWND frame = FindWindowW(L"QuorlinFrame", std::wstring(title.begin(), title.end()).c_str());
+  return FindWindowExW(frame, nullptr, L"RICHEDIT50W", nullptr);
+}
+
+// A frame holding one editor without a colourer, the size of the main
+// window's input pane.
+class PlainFrame final : public quorlin::toolkit::SimpleFrame {
+ public:
+  PlainFrame() : SimpleFrame(options()) {}
+
+ private:
+  static quorlin::toolkit::FrameOptions options() {
+    quorlin::toolkit::FrameOptions made;
+    made.title = "plain";
+    made.width = 400;
+    made.height = 120;
+    made.layout = std::make_shared<quorlin::toolkit::TextEditor>();
+    return made;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const quorlin::toolkit::Platform platform(argc, argv);
+  quorlin::app::QuorlinFrame frame;
+  quorlin::toolkit::show_frame(frame);
+  PlainFrame plain_frame;
+  quorlin::toolkit::show_frame(plain_frame);
+  pump();
+  HWND coloured = input_of(quorlin::app::kWindowTitle);
+  HWND plain = input_of("plain");
+  if (coloured == nullptr || plain == nullptr) {
+    std::fprintf(stderr, "colouring_bench_win: the panes were not found\n");
+    return 1;
+  }
+  to_clipboard(caos_text());
+  const auto paste_into = [](HWND pane) {
+    return median_ms(
+        3, [pane] { SetWindowTextW(pane, L""); }, [pane] { SendMessageW(pane, WM_PASTE, 0, 0); });
+  };
+  std::vector<double> coloured_runs;
+  std::vector<double> plain_runs;
+  for (int round = 0; round < 3; ++round) {
+    coloured_runs.push_back(paste_into(coloured));
+    plain_runs.push_back(paste_into(plain));
+  }
+  std::sort(coloured_runs.begin(), coloured_runs.end());
+  std::sort(plain_runs.begin(), plain_runs.end());
+  using quorlin::bench::report_figure;
+  report_figure("Windows input pane, a paste of 1 MiB of CAOS coloured (vs uncoloured)",
+                coloured_runs[1], plain_runs[1], "ms", 1.5);
+
+  const auto middle = static_cast<LPARAM>(kTextSize / 2);
+  const double keystroke = median_ms(
+      21,
+      [coloured, middle] {
+        SetFocus(coloured);
+        SendMessageW(coloured, EM_SETSEL, static_cast<WPARAM>(middle), middle);
+      },
+      [coloured] {
+        SendMessageW(coloured, WM_KEYDOWN, 'X', 0);
+        SendMessageW(coloured, WM_CHAR, L'x', 0);
+        SendMessageW(coloured, WM_KEYUP, 'X', 0);
+        UpdateWindow(coloured);
+      });
+  report_figure("Windows input pane, a key typed in the middle of 1 MiB, coloured again (vs 16 ms)",
+                keystroke, 16, "ms", 1.0);
+  return 0;
+}
