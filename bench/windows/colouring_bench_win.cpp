@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kTextSize = 1 << 20;
+std::size_t kTextSize = 1 << 20;
 
 std::wstring caos_text() {
   const std::wstring line =
@@ -62,6 +63,7 @@ double median_ms(int runs, const std::function<void()>& before, const std::funct
     act();
     pump();
     times.push_back(now_ms() - start);
+    std::fprintf(stderr, "colouring_bench_win: a run of %.0f ms\n", times.back());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -104,6 +106,9 @@ class PlainFrame final : public quorlin::toolkit::SimpleFrame {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1) {
+    kTextSize = static_cast<std::size_t>(std::atoi(argv[1])) << 10;
+  }
   const quorlin::toolkit::Platform platform(argc, argv);
   quorlin::app::QuorlinFrame frame;
   quorlin::toolkit::show_frame(frame);
@@ -117,15 +122,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   to_clipboard(caos_text());
-  const auto paste_into = [](HWND pane) {
-    return median_ms(
-        3, [pane] { SetWindowTextW(pane, L""); }, [pane] { SendMessageW(pane, WM_PASTE, 0, 0); });
-  };
+  // One paste at a time into each, in turn, so that neither gains from
+  // the other's warm caches: Wine's rich edit takes seconds for each.
   std::vector<double> coloured_runs;
   std::vector<double> plain_runs;
   for (int round = 0; round < 3; ++round) {
-    coloured_runs.push_back(paste_into(coloured));
-    plain_runs.push_back(paste_into(plain));
+    for (HWND pane : {coloured, plain}) {
+      (pane == coloured ? coloured_runs : plain_runs)
+          .push_back(median_ms(
+              1, [pane] { SetWindowTextW(pane, L""); },
+              [pane] { SendMessageW(pane, WM_PASTE, 0, 0); }));
+    }
   }
   std::sort(coloured_runs.begin(), coloured_runs.end());
   std::sort(plain_runs.begin(), plain_runs.end());
@@ -134,19 +141,23 @@ int main(int argc, char** argv) {
                 coloured_runs[1], plain_runs[1], "ms", 1.5);
 
   const auto middle = static_cast<LPARAM>(kTextSize / 2);
-  const double keystroke = median_ms(
-      21,
-      [coloured, middle] {
-        SetFocus(coloured);
-        SendMessageW(coloured, EM_SETSEL, static_cast<WPARAM>(middle), middle);
-      },
-      [coloured] {
-        SendMessageW(coloured, WM_KEYDOWN, 'X', 0);
-        SendMessageW(coloured, WM_CHAR, L'x', 0);
-        SendMessageW(coloured, WM_KEYUP, 'X', 0);
-        UpdateWindow(coloured);
-      });
+  const auto keystroke_in = [middle](HWND pane) {
+    return median_ms(
+        9,
+        [pane, middle] {
+          SetFocus(pane);
+          SendMessageW(pane, EM_SETSEL, static_cast<WPARAM>(middle), middle);
+        },
+        [pane] {
+          SendMessageW(pane, WM_KEYDOWN, 'X', 0);
+          SendMessageW(pane, WM_CHAR, L'x', 0);
+          SendMessageW(pane, WM_KEYUP, 'X', 0);
+          UpdateWindow(pane);
+        });
+  };
   report_figure("Windows input pane, a key typed in the middle of 1 MiB, coloured again (vs 16 ms)",
-                keystroke, 16, "ms", 1.0);
+                keystroke_in(coloured), 16, "ms", 1.0);
+  report_figure("  for reference: the same key in the pane without colouring", keystroke_in(plain),
+                16, "ms", 0);
   return 0;
 }

@@ -128,7 +128,9 @@ class Quietly {
     editor_.busy = true;
     SendMessageW(control_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
     mask_ = SendMessageW(control_, EM_SETEVENTMASK, 0, 0);
-    SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    // Not WM_SETREDRAW: turning it on again makes Wine's rich edit wrap
+    // every line of the text. Each format wraps its own line and paints at
+    // once, which waits (see the WM_PAINT below) until all are set.
     if (editor_.document != nullptr) {
       editor_.document->Undo(tomSuspend, nullptr);
     }
@@ -141,9 +143,7 @@ class Quietly {
     }
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
     SendMessageW(control_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
-    SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
     SendMessageW(control_, EM_SETEVENTMASK, 0, mask_);
-    InvalidateRect(control_, nullptr, FALSE);
     editor_.busy = false;
   }
 
@@ -165,11 +165,16 @@ void colour_line(HWND control, CodeEditor& editor, LONG line) {
   std::vector<StyledSpan> spans;
   const std::string text = line_text(control, line);
   editor.sheet->colourer()(text, static_cast<int>(state_before(editor, line)), spans);
+  // Each format costs Wine's rich edit a walk over the text: the whole
+  // line in the look of words, the commonest, then the other spans.
   const LONG start = line_start(control, line);
   select(control, start, start + static_cast<LONG>(text.size()));
   SendMessageW(control, EM_SETCHARFORMAT, SCF_SELECTION,
-               reinterpret_cast<LPARAM>(&editor.formats[0]));
+               reinterpret_cast<LPARAM>(&editor.formats[static_cast<int>(TextStyle::kWord)]));
   for (const StyledSpan& span : spans) {
+    if (span.style == TextStyle::kWord) {
+      continue;
+    }
     select(control, start + static_cast<LONG>(span.range.begin),
            start + static_cast<LONG>(span.range.end));
     SendMessageW(control, EM_SETCHARFORMAT, SCF_SELECTION,
@@ -265,6 +270,33 @@ void paste_plain_text(HWND control) {
   CloseClipboard();
 }
 
+// The messages after which the text may differ; where it changed is told
+// from the selection and the line count before them. (Each query walks the
+// text in Wine's rich edit, so not before every message.)
+bool may_change_text(UINT message) {
+  switch (message) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REDO:
+    case EM_REPLACESEL:
+    case WM_SETTEXT:
+    case EM_SETTEXTEX:
+    case EM_STREAMIN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool is_paste_key(UINT message, WPARAM key) {
   const bool control = GetKeyState(VK_CONTROL) < 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -292,10 +324,15 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
   if (message == WM_CHAR && wparam == 0x16) {
     return 0;
   }
-  if (message == WM_PAINT && !editor->busy) {
+  if (message == WM_PAINT) {
+    // Wine's rich edit paints after each format it is given, a walk over
+    // the text each time: the region stays to be painted once they are in.
+    if (editor->busy) {
+      return 0;
+    }
     colour_shown(control, *editor);
   }
-  if (editor->depth++ == 0) {
+  if (editor->depth++ == 0 && may_change_text(message)) {
     editor->selection_before = selection(control);
     editor->lines_before = line_count(control);
   }
