@@ -108,6 +108,17 @@ std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& 
   return requests;
 }
 
+std::size_t first_offset(const CosRequest& request, std::string_view file_text) {
+  for (const CosRequest::Piece& piece : request.pieces) {
+    const std::string_view held = file_text.substr(piece.in_file, piece.size);
+    const std::size_t word = held.find_first_not_of(" \t\r\n\f\v");
+    if (word != std::string_view::npos) {
+      return std::min(request.start, piece.in_file + word);
+    }
+  }
+  return request.start;
+}
+
 std::size_t file_offset(const CosRequest& request, std::size_t offset) {
   const auto after = std::upper_bound(
       request.pieces.begin(), request.pieces.end(), offset,

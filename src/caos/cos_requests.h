@@ -42,6 +42,10 @@ struct CosRequest {
 std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& file,
                                      ScriptForm form, bool removal);
 
+// Where the part begins in the file as the request holds it: its first
+// word, or the first comment before it that the request carries.
+std::size_t first_offset(const CosRequest& request, std::string_view file_text);
+
 // The file's offset for `offset` in the request's text.
 std::size_t file_offset(const CosRequest& request, std::size_t offset);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_position.h"
 #include "caos/cos_file.h"
 #include "caos/cos_requests.h"
 #include "cli/console.h"
@@ -37,8 +38,10 @@ void tell_sent(const std::vector<std::string>& sent) {
 
 int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injection,
             link::ScriptForm form) {
+  base::PositionCounter lines(injection.file_text);
   for (const CosRequest& request : requests) {
-    const std::string line = std::to_string(request.start_at.line);
+    const std::string line =
+        std::to_string(lines.at(caos::first_offset(request, injection.file_text)).line);
     std::printf("* %s, from line %s of %s:\n", request.name.c_str(), line.c_str(),
                 injection.file_name.c_str());
     const std::string sent =

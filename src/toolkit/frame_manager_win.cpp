@@ -352,9 +352,10 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   window.strips[control] = style;
   SetWindowTextW(control, wide(with_crlf(strip.message())).c_str());
   ShowWindow(control, strip.message().empty() ? SW_HIDE : SW_SHOWNA);
-  // The strip takes room, or gives it back.
+  // The strip takes room, or gives it back; every control moved, and the
+  // frame's background would cover one that painted before it.
   on_size(window);
-  InvalidateRect(control, nullptr, TRUE);
+  RedrawWindow(window.handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void WinFrameManager::set_cursor(SimpleFrame& frame, Cursor cursor) {

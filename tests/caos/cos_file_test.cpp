@@ -140,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: a byte string is not closed (a ] is missing)"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Where each part begins as the file has it: a comment that the part
+// carries counts, the lines that only end the part before it do not.
+TEST(CosRequests, APartBeginsAtItsFirstWordOrTheCommentBeforeIt) {
+  const std::string text = "* a mod\n\nscrp 1 2 3 4\n  outv 1\nendm\n\n  outv 2\nrscr\n  outv 3\n";
+  const CosFile file = split_cos_file(text);
+  for (const ScriptForm form : {ScriptForm::kOwnRequests, ScriptForm::kWithinText}) {
+    std::vector<int> lines;
+    for (const bool removal : {false, true}) {
+      for (const CosRequest& request : cos_requests(text, file, form, removal)) {
+        lines.push_back(base::position_at(text, first_offset(request, text)).line);
+      }
+    }
+    EXPECT_EQ(lines, (std::vector<int>{3, form == ScriptForm::kOwnRequests ? 1 : 7, 8}));
+  }
+}
+
 TEST(CosTcp, AnRscrAtALinesEndInsideThePartIsRefused) {
   const std::string text = "outs \"a\"\n[rscr\n]\n";
   EXPECT_THROW(cos_requests(text, split_cos_file(text), ScriptForm::kWithinText, false),
