@@ -8,6 +8,7 @@
 #include "app/quorlin_frame.h"
 #include "base/text_position.h"
 #include "caos/error_place.h"
+#include "link/engine_header.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
 #include "toolkit/commands.h"
@@ -33,14 +34,16 @@ std::string with_late_line(std::string message, const link::ExchangeResult& resu
 // The game's error at its place in the command, when its reply names one:
 // the caret goes there and its line is marked; the words say where.
 std::string tell_place(QuorlinFrame& window, std::string_view command, std::string_view reply) {
-  const std::optional<caos::ErrorPlace> place = caos::error_place(command, reply);
+  // The game counts the lines of the script, after its request's own line.
+  const std::size_t script = link::script_start(command);
+  const std::optional<caos::ErrorPlace> place = caos::error_place(command.substr(script), reply);
   if (!place) {
     return kGameReportedError;
   }
-  const base::TextPosition at = base::position_at(command, place->offset);
-  toolkit::set_caret(window.input_pane(), place->offset);
-  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine,
-                     {{place->offset, place->offset}});
+  const std::size_t offset = script + place->offset;
+  const base::TextPosition at = base::position_at(command, offset);
+  toolkit::set_caret(window.input_pane(), offset);
+  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {{offset, offset}});
   return "the game reported an error at line " + std::to_string(at.line) +
          (place->exact ? ", column " + std::to_string(at.column) : std::string()) +
          " of the command; its message is in the reply pane";

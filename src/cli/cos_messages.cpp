@@ -4,6 +4,7 @@
 
 #include "base/quoted.h"
 #include "caos/error_place.h"
+#include "link/engine_header.h"
 
 namespace quorlin::cli {
 namespace {
@@ -20,11 +21,13 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
 
 std::string command_error_text(std::string_view label, std::string_view sent,
                                std::string_view reply) {
-  const std::optional<caos::ErrorPlace> place = caos::error_place(sent, reply);
+  // The game counts the lines of the script, after its request's own line.
+  const std::size_t script = link::script_start(sent);
+  const std::optional<caos::ErrorPlace> place = caos::error_place(sent.substr(script), reply);
   if (!place) {
     return {};
   }
-  return located(label, base::position_at(sent, place->offset),
+  return located(label, base::position_at(sent, script + place->offset),
                  base::quoted_safely(place->message, kShownOfAMessage));
 }
 

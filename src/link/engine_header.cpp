@@ -59,18 +59,20 @@ bool is_script_line(std::string_view line) {
   return numbers == 4;
 }
 
-std::string engine_request(std::string_view text) {
+std::size_t script_start(std::string_view text) {
   const std::size_t line_end = text.find('\n');
-  if (line_end != std::string_view::npos) {
-    std::string_view line = text.substr(0, line_end);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line == "execute" || is_script_line(line)) {
-      return std::string(text);
-    }
+  if (line_end == std::string_view::npos) {
+    return 0;
   }
-  return "execute\n" + std::string(text);
+  std::string_view line = text.substr(0, line_end);
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line == "execute" || is_script_line(line) ? line_end + 1 : 0;
+}
+
+std::string engine_request(std::string_view text) {
+  return script_start(text) > 0 ? std::string(text) : "execute\n" + std::string(text);
 }
 
 }  // namespace quorlin::link

@@ -235,6 +235,12 @@ TEST_F(Frame, AGamesErrorPointsAtItsPlaceInTheInputPane) {
        {"caret 21", "marks line 21-21",
         "message warning the game reported an error at line 2, column 3 of the command; its "
         "message is in the reply pane"}},
+      {"after_the_requests_own_line",
+       "execute\noutv 1\nfrob",
+       "Error: unknown command \"frob\" at line 2, column 1",
+       {"caret 15", "marks line 15-15",
+        "message warning the game reported an error at line 3, column 1 of the command; its "
+        "message is in the reply pane"}},
       {"no_place",
        "outv 1",
        "### EXCEPTION: parameter type mismatch",

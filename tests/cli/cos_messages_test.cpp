@@ -92,6 +92,9 @@ TEST(CommandErrors, AreToldAtTheirPlaceOrNotAtAll) {
        "command:2:1: ### EXCEPTION: Command not found: cmd dbg: nope"},
       {"openc2e_expression", "outv frob", "### EXCEPTION: Command not found: expr frob",
        "command:1:6: ### EXCEPTION: Command not found: expr frob"},
+      {"after_the_requests_own_line", "execute\r\nouts \"a\"\nfrob",
+       "Error: unknown command \"frob\" at line 2, column 1",
+       "command:3:1: Error: unknown command \"frob\""},
       {"no_place", "outv \"x\"", "### EXCEPTION: parameter type mismatch", ""},
   };
   for (const auto& c : cases) {

@@ -64,7 +64,8 @@ struct Exchange {
   std::vector<std::string> arguments;
   std::string input;
   std::string out;
-  int exit_code = 0;  // 4 when the game reports an error
+  int exit_code = 0;     // 4 when the game reports an error
+  std::string err = {};  // its place, for editors, when the error has one
 };
 
 TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
@@ -80,23 +81,40 @@ TEST(InjectAndStandIn, AnswersATableOfCaosRequests) {
       {{}, "addv va00 1\noutv va00", "43\n"},
       {{"outs \"ends with a line\\n\""}, "", "ends with a line\n"},
       {{""}, "", "\n"},
-      {{"divv va00 0"}, "", "Error: division by zero at line 1, column 11\n", 4},
-      {{"outs \"a\"\nfrob"}, "", "Error: unknown command \"frob\" at line 2, column 1\n", 4},
+      {{"divv va00 0"},
+       "",
+       "Error: division by zero at line 1, column 11\n",
+       4,
+       "command:1:11: Error: division by zero\n"},
+      {{"outs \"a\"\nfrob"},
+       "",
+       "Error: unknown command \"frob\" at line 2, column 1\n",
+       4,
+       "command:2:1: Error: unknown command \"frob\"\n"},
       {{}, "execute\nouts \"x\"", "x\n"},
-      {{}, "execute\r\nfrob", "Error: unknown command \"frob\" at line 1, column 1\n", 4},
+      {{},
+       "execute\r\nfrob",
+       "Error: unknown command \"frob\" at line 1, column 1\n",
+       4,
+       "-:2:1: Error: unknown command \"frob\"\n"},
       {{}, "scrp 2 8 53200 12\nouts \"y\"", "\n"},
       {{},
        "scrp 2 8 53200 12\nouts \"y\"\nfrob",
        "Error: unknown command \"frob\" at line 2, column 1\n",
-       4},
-      {{}, "scrp 2 8 x 12\nouts \"y\"", "Error: unknown command \"scrp\" at line 1, column 1\n", 4},
+       4,
+       "-:3:1: Error: unknown command \"frob\"\n"},
+      {{},
+       "scrp 2 8 x 12\nouts \"y\"",
+       "Error: unknown command \"scrp\" at line 1, column 1\n",
+       4,
+       "-:1:1: Error: unknown command \"scrp\"\n"},
   };
   for (const Exchange& exchange : exchanges) {
     SCOPED_TRACE(exchange.arguments.empty() ? exchange.input : exchange.arguments.back());
     const Ran ran = inject(exchange.arguments, exchange.input);
     EXPECT_EQ(ran.exit_code, exchange.exit_code) << ran.err;
     EXPECT_EQ(ran.out, exchange.out);
-    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.err, exchange.err);
   }
   const auto stopping = std::chrono::steady_clock::now();
   EXPECT_EQ(game.stop(SIGTERM), 0);
