@@ -19,6 +19,7 @@
 namespace {
 
 using quorlin::bench::Latency;
+using quorlin::bench::median_of;
 constexpr int kRounds = 3;
 constexpr int kWarmUp = 200;
 
@@ -51,11 +52,6 @@ Latency of_the_windows_program(const std::string& wine, const std::string& progr
     std::exit(1);
   }
   return latency;
-}
-
-double median_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

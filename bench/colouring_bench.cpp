@@ -51,8 +51,7 @@ double median_ms(int runs, const std::function<void()>& before, const std::funct
     QCoreApplication::processEvents();
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return quorlin::bench::median_of(times);
 }
 
 void type_key(QWidget* editor) {

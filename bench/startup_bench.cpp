@@ -40,7 +40,8 @@ Run run_once(const char* program) {
              static_cast<double>(usage.ru_maxrss)};
 }
 
-Run median_of(const char* program) {
+// The medians of 20 runs, for time and for peak memory apart.
+Run runs_of(const char* program) {
   std::vector<double> times;
   std::vector<double> peaks;
   for (int i = 0; i < 20; ++i) {
@@ -48,9 +49,7 @@ Run median_of(const char* program) {
     times.push_back(run.ms);
     peaks.push_back(run.peak_kib);
   }
-  std::sort(times.begin(), times.end());
-  std::sort(peaks.begin(), peaks.end());
-  return Run{times[times.size() / 2], peaks[peaks.size() / 2]};
+  return Run{quorlin::bench::median_of(times), quorlin::bench::median_of(peaks)};
 }
 
 }  // namespace
@@ -63,8 +62,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   run_once(argv[1]);  // warm the caches for both
   run_once(argv[2]);
-  const Run ours = median_of(argv[1]);
-  const Run floor = median_of(argv[2]);
+  const Run ours = runs_of(argv[1]);
+  const Run floor = runs_of(argv[2]);
   quorlin::bench::report_figure("start to first window (vs bare Qt window)", ours.ms, floor.ms,
                                 "ms", 1.5);
   quorlin::bench::report_figure("peak memory at start (vs bare Qt window)", ours.peak_kib / 1024,

@@ -40,8 +40,7 @@ double median_ms(const std::function<void()>& set) {
     QCoreApplication::processEvents();
     runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
-  std::sort(runs.begin(), runs.end());
-  return runs[runs.size() / 2];
+  return quorlin::bench::median_of(runs);
 }
 
 }  // namespace

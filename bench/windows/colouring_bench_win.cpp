@@ -65,8 +65,7 @@ double median_ms(int runs, const std::function<void()>& before, const std::funct
     times.push_back(now_ms() - start);
     std::fprintf(stderr, "colouring_bench_win: a run of %.0f ms\n", times.back());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return quorlin::bench::median_of(times);
 }
 
 void to_clipboard(const std::wstring& text) {
@@ -91,6 +90,7 @@ HWND input_of(const std::string& title) {
 class PlainFrame final : public quorlin::toolkit::SimpleFrame {
  public:
   PlainFrame() : SimpleFrame(options()) {}
+  quorlin::toolkit::Sheet& editor() { return *frame_layout(); }
 
  private:
   static quorlin::toolkit::FrameOptions options() {
@@ -103,8 +103,16 @@ class PlainFrame final : public quorlin::toolkit::SimpleFrame {
   }
 };
 
+// An empty pane for the next paste: the frame's own way to empty one, since
+// Wine's rich edit takes minutes to delete a megabyte.
+HWND emptied(quorlin::toolkit::Sheet& editor, const std::string& title) {
+  editor.frame()->frame_manager().set_text(editor, "");
+  return input_of(title);
+}
+
 }  // namespace
 
+// Arguments, for trying: the text's size in KiB, and the rounds of pastes.
 int main(int argc, char** argv) {
   if (argc > 1) {
     kTextSize = static_cast<std::size_t>(std::atoi(argv[1])) << 10;
@@ -126,24 +134,26 @@ int main(int argc, char** argv) {
   // the other's warm caches: Wine's rich edit takes seconds for each.
   std::vector<double> coloured_runs;
   std::vector<double> plain_runs;
-  for (int round = 0; round < 3; ++round) {
-    for (HWND pane : {coloured, plain}) {
-      (pane == coloured ? coloured_runs : plain_runs)
-          .push_back(median_ms(
-              1, [pane] { SetWindowTextW(pane, L""); },
-              [pane] { SendMessageW(pane, WM_PASTE, 0, 0); }));
-    }
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  for (int round = 0; round < rounds; ++round) {
+    coloured_runs.push_back(median_ms(
+        1, [&] { coloured = emptied(frame.input_pane(), quorlin::app::kWindowTitle); },
+        [&] { SendMessageW(coloured, WM_PASTE, 0, 0); }));
+    plain_runs.push_back(median_ms(
+        1, [&] { plain = emptied(plain_frame.editor(), "plain"); },
+        [&] { SendMessageW(plain, WM_PASTE, 0, 0); }));
   }
-  std::sort(coloured_runs.begin(), coloured_runs.end());
-  std::sort(plain_runs.begin(), plain_runs.end());
+  using quorlin::bench::median_of;
   using quorlin::bench::report_figure;
   report_figure("Windows input pane, a paste of 1 MiB of CAOS coloured (vs uncoloured)",
-                coloured_runs[1], plain_runs[1], "ms", 1.5);
+                median_of(coloured_runs), median_of(plain_runs), "ms", 1.5);
 
+  // One key into each pane in turn, so that both meet the same moments of
+  // a shared machine.
   const auto middle = static_cast<LPARAM>(kTextSize / 2);
   const auto keystroke_in = [middle](HWND pane) {
     return median_ms(
-        9,
+        1,
         [pane, middle] {
           SetFocus(pane);
           SendMessageW(pane, EM_SETSEL, static_cast<WPARAM>(middle), middle);
@@ -155,9 +165,15 @@ int main(int argc, char** argv) {
           UpdateWindow(pane);
         });
   };
+  std::vector<double> coloured_keys;
+  std::vector<double> plain_keys;
+  for (int run = 0; run < 31; ++run) {
+    coloured_keys.push_back(keystroke_in(coloured));
+    plain_keys.push_back(keystroke_in(plain));
+  }
   report_figure("Windows input pane, a key typed in the middle of 1 MiB, coloured again (vs 16 ms)",
-                keystroke_in(coloured), 16, "ms", 1.0);
-  report_figure("  for reference: the same key in the pane without colouring", keystroke_in(plain),
-                16, "ms", 0);
+                median_of(coloured_keys), 16, "ms", 1.0);
+  report_figure("  for reference: the same key in the pane without colouring",
+                median_of(plain_keys), 16, "ms", 0);
   return 0;
 }

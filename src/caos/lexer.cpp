@@ -11,6 +11,11 @@ constexpr std::array<std::string_view, 23> kFlowWords = {
     "scrp", "endm", "rscr", "doif", "elif", "else", "endi", "reps", "repe", "loop", "untl", "ever",
     "enum", "esee", "etch", "epas", "next", "subr", "gsub", "retn", "inst", "slow", "stop"};
 
+// CAOS words are ASCII in any case; no locale may change that.
+constexpr char lowered(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -114,9 +119,10 @@ bool is_flow_word(std::string_view word) {
   if (word.size() != 4) {
     return false;
   }
+  // Lowered once, not once for each flow word: this runs for every word.
   char lower[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    lower[k] = word[k] >= 'A' && word[k] <= 'Z' ? static_cast<char>(word[k] - 'A' + 'a') : word[k];
+    lower[k] = lowered(word[k]);
   }
   return std::find(kFlowWords.begin(), kFlowWords.end(), std::string_view(lower, 4)) !=
          kFlowWords.end();
@@ -127,9 +133,7 @@ bool same_word(std::string_view word, std::string_view lower) {
     return false;
   }
   for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c =
-        word[k] >= 'A' && word[k] <= 'Z' ? static_cast<char>(word[k] - 'A' + 'a') : word[k];
-    if (c != lower[k]) {
+    if (lowered(word[k]) != lower[k]) {
       return false;
     }
   }

@@ -6,12 +6,16 @@
 #include <tom.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "base/system_reason.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/frame_manager_win.h"
+#include "toolkit/line_looks.h"
+#include "toolkit/line_table.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/text_looks.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -21,37 +25,28 @@ constexpr IID kTextDocument = {
     0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
 
 constexpr LONG kNoState = -1;
+// A line end's place among looks.
+constexpr char kLineEndLook = '\r';
+// The most changed lines coloured at once; more wait to be shown.
+constexpr std::size_t kMostLinesColouredAtOnce = 64;
 
 bool is_dark(COLORREF colour) {
   return GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114 < 128'000;
 }
 
-// Each style on a light window and on a dark one.
+COLORREF colour_of(std::uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 CHARFORMAT2W format_of(TextStyle style, bool dark) {
-  struct Look {
-    COLORREF light;
-    COLORREF dark;
-    bool bold;
-    bool italic;
-  };
-  static constexpr Look kLooks[] = {
-      {0, 0, false, false},                                          // plain
-      {RGB(0x1f, 0x4e, 0x9a), RGB(0x8a, 0xb4, 0xf8), false, false},  // word
-      {RGB(0x8a, 0x2b, 0xe2), RGB(0xd7, 0xa8, 0xff), true, false},   // keyword
-      {RGB(0xa6, 0x4b, 0x00), RGB(0xff, 0xb8, 0x6c), false, false},  // number
-      {RGB(0x1a, 0x7f, 0x37), RGB(0x7e, 0xe7, 0x87), false, false},  // string
-      {RGB(0x8a, 0x61, 0x00), RGB(0xe3, 0xb3, 0x41), false, false},  // bytes
-      {RGB(0x6e, 0x77, 0x81), RGB(0x9a, 0xa4, 0xae), false, true},   // comment
-      {RGB(0xc6, 0x28, 0x28), RGB(0xff, 0x7b, 0x72), false, false},  // flaw
-  };
-  const Look& look = kLooks[static_cast<int>(style)];
+  const TextLook look = text_look(style);
   CHARFORMAT2W format = {};
   format.cbSize = sizeof format;
   format.dwMask = CFM_COLOR | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINETYPE;
-  format.dwEffects = (style == TextStyle::kPlain ? CFE_AUTOCOLOR : 0) | (look.bold ? CFE_BOLD : 0) |
+  format.dwEffects = (look.coloured ? 0 : CFE_AUTOCOLOR) | (look.bold ? CFE_BOLD : 0) |
                      (look.italic ? CFE_ITALIC : 0);
-  format.crTextColor = dark ? look.dark : look.light;
-  format.bUnderlineType = style == TextStyle::kFlaw ? CFU_UNDERLINEWAVE : CFU_UNDERLINENONE;
+  format.crTextColor = colour_of(dark ? look.dark : look.light);
+  format.bUnderlineType = look.wavy ? CFU_UNDERLINEWAVE : CFU_UNDERLINENONE;
   return format;
 }
 
@@ -59,14 +54,42 @@ CHARFORMAT2W format_of(TextStyle style, bool dark) {
 struct CodeEditor {
   TextEditor* sheet = nullptr;
   ITextDocument* document = nullptr;
+  ITextRange* range = nullptr;  // moved over each span to be formatted
+  ITextFont* fonts[8] = {};     // each style's look, all else left as it is
+  ITextFont* backs[3] = {};     // the background of a line mark, a pair mark, none
   CHARFORMAT2W formats[8] = {};
-  std::vector<LONG> states;  // per line: the state it ends in, kNoState until known
-  std::vector<bool> coloured;
+  LineTable lines;                     // of an empty text, as the control begins
+  std::vector<LONG> states{kNoState};  // per line: the state it ends in, kNoState until known
+  std::vector<bool> coloured{false};
+  // Per line: each character's TextStyle as last set, to set only what
+  // differs (each format costs Wine's rich edit a walk over the text).
+  std::vector<std::string> looks{std::string()};
   int depth = 0;  // messages being handled, ours inside the control's
   CHARRANGE selection_before = {};
-  LONG lines_before = 0;
   std::vector<TextRange> marks[2];
-  bool busy = false;  // setting formats: no change or caret to tell
+  bool busy = false;       // setting formats: no change or caret to tell
+  bool suspended = false;  // the undo, while they are set
+  bool moved = false;      // the selection was moved to set them, from these:
+  CHARRANGE kept_selection = {};
+  POINT kept_scroll = {};
+  bool changing = false;  // a message that may change the text was handled
+  bool typed = false;     // a key typed: the text around it keeps its looks
+  bool whole = false;     // the whole text replaced, with the looks of all
+  // Counts the times that lines were left to be coloured when shown, to
+  // tell whether a view already coloured still is.
+  unsigned uncoloured = 1;
+  struct View {
+    POINT scroll = {};
+    RECT client = {};
+    unsigned uncoloured = 0;
+    bool operator==(const View& other) const {
+      return scroll.x == other.scroll.x && scroll.y == other.scroll.y &&
+             EqualRect(&client, &other.client) && uncoloured == other.uncoloured;
+    }
+  } coloured_view;
+  // The text of the line last changed, which the caret is told with.
+  std::size_t known_line = static_cast<std::size_t>(-1);
+  std::string known_text;
 };
 
 // Where a control keeps its editor; the rich edit itself uses its user data.
@@ -76,16 +99,21 @@ CodeEditor* editor_of(HWND control) {
   return static_cast<CodeEditor*>(GetPropW(control, kEditorProperty));
 }
 
-LONG line_count(HWND control) {
-  return static_cast<LONG>(SendMessageW(control, EM_GETLINECOUNT, 0, 0));
+// Whether the editor needs its lines followed: to colour them, or to tell
+// the caret's line.
+bool follows(const CodeEditor& editor) {
+  return editor.sheet->colourer() || editor.sheet->caret_moved();
 }
 
-LONG line_start(HWND control, LONG line) {
-  return static_cast<LONG>(SendMessageW(control, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+std::size_t line_count(HWND control) {
+  return static_cast<std::size_t>(SendMessageW(control, EM_GETLINECOUNT, 0, 0));
 }
 
-LONG line_of(HWND control, LONG offset) {
-  return static_cast<LONG>(SendMessageW(control, EM_EXLINEFROMCHAR, 0, offset));
+// In characters, a line end one.
+std::size_t text_length(HWND control) {
+  GETTEXTLENGTHEX how = {GTL_NUMCHARS | GTL_PRECISE, 1200};
+  return static_cast<std::size_t>(
+      SendMessageW(control, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
 }
 
 CHARRANGE selection(HWND control) {
@@ -99,159 +127,290 @@ void select(HWND control, LONG begin, LONG end) {
   SendMessageW(control, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-// Characters [begin, end) as 8-bit text for the lexer.
-std::string text_range(HWND control, LONG begin, LONG end) {
+// Characters [begin, end), each line ended by '\r'.
+std::u16string native_range(HWND control, std::size_t begin, std::size_t end) {
   if (end <= begin) {
     return {};
   }
-  std::wstring text(static_cast<std::size_t>(end - begin) + 1, L'\0');
-  TEXTRANGEW range = {{begin, end}, text.data()};
+  std::wstring text(end - begin + 1, L'\0');
+  TEXTRANGEW range = {{static_cast<LONG>(begin), static_cast<LONG>(end)}, text.data()};
   text.resize(static_cast<std::size_t>(
       SendMessageW(control, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
-  return eight_bit_marked(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
-std::string line_text(HWND control, LONG line) {
-  const LONG start = line_start(control, line);
-  const auto length =
-      static_cast<LONG>(SendMessageW(control, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
-  return text_range(control, start, start + length);
+// The same as 8-bit text for the lexer.
+std::string text_range(HWND control, std::size_t begin, std::size_t end) {
+  return eight_bit_marked(native_range(control, begin, end));
 }
 
-// Sets formats, marks or the caret without telling anyone, without moving
-// the view, and outside the undo: only the user's edits can be undone.
+std::string line_text(HWND control, const CodeEditor& editor, std::size_t line) {
+  return line == editor.known_line
+             ? editor.known_text
+             : text_range(control, editor.lines.start(line), editor.lines.end(line));
+}
+
+// Before the first format of a Quietly: the undo suspended, since only the
+// user's edits can be undone.
+void keep_out_of_undo(CodeEditor& editor) {
+  if (!editor.suspended && editor.document != nullptr) {
+    editor.suspended = true;
+    editor.document->Undo(tomSuspend, nullptr);
+  }
+}
+
+// Before the selection moves to set a format: where it and the view were,
+// once, to be put back.
+void keep_selection(HWND control, CodeEditor& editor) {
+  if (!editor.moved) {
+    editor.moved = true;
+    editor.kept_selection = selection(control);
+    SendMessageW(control, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&editor.kept_scroll));
+  }
+}
+
+// Sets formats, marks or the caret without telling anyone (what the
+// control tells meanwhile is ignored), without moving the view, and
+// outside the undo. Each costs a message or two, which Wine's rich edit
+// answers slowly, so only when a format is set.
 class Quietly {
  public:
-  Quietly(HWND control, CodeEditor& editor)
-      : control_(control), editor_(editor), selection_(selection(control)) {
+  Quietly(HWND control, CodeEditor& editor) : control_(control), editor_(editor) {
     editor_.busy = true;
-    SendMessageW(control_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
-    mask_ = SendMessageW(control_, EM_SETEVENTMASK, 0, 0);
     // Not WM_SETREDRAW: turning it on again makes Wine's rich edit wrap
     // every line of the text. Each format wraps its own line and paints at
     // once, which waits (see the WM_PAINT below) until all are set.
-    if (editor_.document != nullptr) {
-      editor_.document->Undo(tomSuspend, nullptr);
-    }
   }
   Quietly(const Quietly&) = delete;
   Quietly& operator=(const Quietly&) = delete;
   ~Quietly() {
-    if (editor_.document != nullptr) {
+    if (editor_.suspended) {
       editor_.document->Undo(tomResume, nullptr);
+      editor_.suspended = false;
     }
-    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection_));
-    SendMessageW(control_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll_));
-    SendMessageW(control_, EM_SETEVENTMASK, 0, mask_);
+    if (editor_.moved) {
+      SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&editor_.kept_selection));
+      SendMessageW(control_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&editor_.kept_scroll));
+      editor_.moved = false;
+    }
     editor_.busy = false;
   }
 
  private:
   HWND control_;
   CodeEditor& editor_;
-  CHARRANGE selection_;
-  POINT scroll_ = {};
-  LRESULT mask_ = 0;
 };
 
-LONG state_before(const CodeEditor& editor, LONG line) {
-  return line > 0 && editor.states[static_cast<std::size_t>(line - 1)] != kNoState
-             ? editor.states[static_cast<std::size_t>(line - 1)]
-             : 0;
+LONG state_before(const CodeEditor& editor, std::size_t line) {
+  return line > 0 && editor.states[line - 1] != kNoState ? editor.states[line - 1] : 0;
 }
 
-void colour_line(HWND control, CodeEditor& editor, LONG line) {
-  std::vector<StyledSpan> spans;
-  const std::string text = line_text(control, line);
-  editor.sheet->colourer()(text, static_cast<int>(state_before(editor, line)), spans);
-  // Each format costs Wine's rich edit a walk over the text: the whole
-  // line in the look of words, the commonest, then the other spans.
-  const LONG start = line_start(control, line);
-  select(control, start, start + static_cast<LONG>(text.size()));
-  SendMessageW(control, EM_SETCHARFORMAT, SCF_SELECTION,
-               reinterpret_cast<LPARAM>(&editor.formats[static_cast<int>(TextStyle::kWord)]));
-  for (const StyledSpan& span : spans) {
-    if (span.style == TextStyle::kWord) {
-      continue;
-    }
-    select(control, start + static_cast<LONG>(span.range.begin),
-           start + static_cast<LONG>(span.range.end));
+// Formats [begin, end) in `style`: through a text range where the control
+// has one, since a selection of a range costs Wine's rich edit a walk over
+// the whole text and a repaint each time.
+void format_range(HWND control, CodeEditor& editor, std::size_t begin, std::size_t end,
+                  TextStyle style) {
+  ITextFont* font = editor.fonts[static_cast<int>(style)];
+  keep_out_of_undo(editor);
+  if (editor.range == nullptr || font == nullptr) {
+    keep_selection(control, editor);
+    select(control, static_cast<LONG>(begin), static_cast<LONG>(end));
     SendMessageW(control, EM_SETCHARFORMAT, SCF_SELECTION,
-                 reinterpret_cast<LPARAM>(&editor.formats[static_cast<int>(span.style)]));
+                 reinterpret_cast<LPARAM>(&editor.formats[static_cast<int>(style)]));
+    return;
   }
-  editor.coloured[static_cast<std::size_t>(line)] = true;
+  editor.range->SetRange(static_cast<LONG>(begin), static_cast<LONG>(end));
+  editor.range->SetFont(font);
 }
 
-std::pair<LONG, LONG> shown_lines(HWND control) {
+void colour_line(HWND control, CodeEditor& editor, std::size_t line, std::string_view text) {
+  std::vector<StyledSpan> spans;
+  editor.sheet->colourer()(text, static_cast<int>(state_before(editor, line)), spans);
+  std::string wanted = looks_of(text.size(), spans);
+  const std::size_t start = editor.lines.start(line);
+  for (const StyledSpan& stretch : looks_to_set(wanted, editor.looks[line])) {
+    format_range(control, editor, start + stretch.range.begin, start + stretch.range.end,
+                 stretch.style);
+  }
+  editor.looks[line] = std::move(wanted);
+  editor.coloured[line] = true;
+}
+
+// The lines in view, first and last.
+std::pair<std::size_t, std::size_t> shown_lines(HWND control, const CodeEditor& editor) {
   RECT client = {};
   GetClientRect(control, &client);
-  const auto first = static_cast<LONG>(SendMessageW(control, EM_GETFIRSTVISIBLELINE, 0, 0));
+  const auto first = static_cast<std::size_t>(SendMessageW(control, EM_GETFIRSTVISIBLELINE, 0, 0));
   POINTL corner = {client.right - 1, client.bottom - 1};
-  const auto last_offset = static_cast<LONG>(
+  const auto last_offset = static_cast<std::size_t>(
       SendMessageW(control, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
-  return {first, std::max(first, line_of(control, last_offset))};
+  return {first, std::max(first, editor.lines.line_of(last_offset))};
 }
 
 void colour_shown(HWND control, CodeEditor& editor) {
   if (!editor.sheet->colourer()) {
     return;
   }
-  const auto [first, last] = shown_lines(control);
+  CodeEditor::View view;
+  view.uncoloured = editor.uncoloured;
+  SendMessageW(control, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view.scroll));
+  GetClientRect(control, &view.client);
+  if (view == editor.coloured_view) {
+    return;
+  }
+  editor.coloured_view = view;
+  const auto [first, shown_last] = shown_lines(control, editor);
+  const std::size_t last = std::min(shown_last + 1, editor.coloured.size());
   bool any = false;
-  for (LONG line = first; line <= last && line < static_cast<LONG>(editor.coloured.size());
-       ++line) {
-    any = any || !editor.coloured[static_cast<std::size_t>(line)];
+  for (std::size_t line = first; line < last; ++line) {
+    any = any || !editor.coloured[line];
   }
   if (!any) {
     return;
   }
   const Quietly quietly(control, editor);
-  for (LONG line = first; line <= last && line < static_cast<LONG>(editor.coloured.size());
-       ++line) {
-    if (!editor.coloured[static_cast<std::size_t>(line)]) {
-      colour_line(control, editor, line);
+  for (std::size_t line = first; line < last; ++line) {
+    if (!editor.coloured[line]) {
+      colour_line(control, editor, line, line_text(control, editor, line));
     }
   }
 }
 
-// The lines [from, through] changed: their states are made again, and
-// those of the lines after them until one ends as it ended before.
-void restate(HWND control, CodeEditor& editor, LONG from, LONG through) {
-  const LONG count = line_count(control);
-  editor.states.resize(static_cast<std::size_t>(count), kNoState);
-  editor.coloured.resize(static_cast<std::size_t>(count), false);
-  // One read for the lines that surely changed, then one line at a time.
-  const LONG end_of_change = through + 1 < count
-                                 ? line_start(control, through + 1)
-                                 : static_cast<LONG>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0));
-  const std::string changed = text_range(control, line_start(control, from), end_of_change);
-  std::size_t at = 0;
+// Lines from `from` on now read `changed` (each ended by '\r'): their
+// states are made again, and those of the lines after them until one
+// begins as it began before (`entering`, for the first of them, or
+// kNoState for not known) or ends so. Returns the line after the last one
+// made again.
+std::size_t restate(HWND control, CodeEditor& editor, std::size_t from, std::string_view changed,
+                    LONG entering) {
+  if (!editor.sheet->colourer()) {
+    return from;
+  }
   std::vector<StyledSpan> spans;
-  for (LONG line = from; line < count; ++line) {
+  std::size_t at = 0;
+  for (std::size_t line = from; line < editor.lines.count(); ++line) {
+    const bool in_change = at <= changed.size() && (line == from || at < changed.size());
     std::string own;
     std::string_view text;
-    if (line <= through) {
-      const std::size_t end = std::min(changed.find_first_of("\r\n", at), changed.size());
-      text = std::string_view(changed).substr(at, end - at);
-      at = end + (end < changed.size() && changed[end] == '\r' && end + 1 < changed.size() &&
-                          changed[end + 1] == '\n'
-                      ? 2
-                      : 1);
+    if (in_change) {
+      const std::size_t end = std::min(changed.find('\r', at), changed.size());
+      text = changed.substr(at, end - at);
+      at = end + 1;
     } else {
-      own = line_text(control, line);
+      if (entering != kNoState && state_before(editor, line) == entering) {
+        return line;
+      }
+      entering = editor.states[line];
+      own = line_text(control, editor, line);
       text = own;
     }
     spans.clear();
     const auto after = static_cast<LONG>(
         editor.sheet->colourer()(text, static_cast<int>(state_before(editor, line)), spans));
-    const std::size_t k = static_cast<std::size_t>(line);
-    if (line > through && after == editor.states[k]) {
-      break;
+    if (!in_change && after == editor.states[line]) {
+      return line;
     }
-    editor.states[k] = after;
-    editor.coloured[k] = false;
+    editor.states[line] = after;
+    editor.coloured[line] = false;
   }
+  return editor.lines.count();
+}
+
+// The table and the states made afresh from the whole text, when a change
+// could not be followed.
+void start_over(HWND control, CodeEditor& editor) {
+  const std::u16string all = native_range(control, 0, text_length(control));
+  editor.lines = LineTable(all);
+  editor.known_line = static_cast<std::size_t>(-1);
+  editor.states.assign(editor.lines.count(), kNoState);
+  editor.coloured.assign(editor.lines.count(), false);
+  editor.looks.assign(editor.lines.count(), std::string());
+  restate(control, editor, 0, eight_bit_marked(all), kNoState);
+}
+
+COLORREF mark_colour(MarkKind kind) {
+  const bool dark = is_dark(GetSysColor(COLOR_WINDOW));
+  return kind == MarkKind::kLine ? (dark ? RGB(0x5a, 0x1e, 0x1e) : RGB(0xff, 0xe0, 0xe0))
+                                 : (dark ? RGB(0x2a, 0x4a, 0x7a) : RGB(0xc8, 0xdc, 0xff));
+}
+
+// The looks of `lines`, each line's followed by kLineEndLook but the last
+// line's; unknown for a line never coloured.
+std::string looks_of(const CodeEditor& editor, LineTable::Lines lines) {
+  std::string looks;
+  for (std::size_t line = lines.first; line <= lines.last; ++line) {
+    const std::size_t size = editor.lines.end(line) - editor.lines.start(line);
+    const std::string& look = editor.looks[line];
+    looks += look.size() == size ? look : std::string(size, kUnknownLook);
+    if (line + 1 < editor.lines.count()) {
+      looks += kLineEndLook;
+    }
+  }
+  return looks;
+}
+
+// Lines `gone` are now `made` lines, which read `text` and have `looks`
+// (both with their line ends).
+void replace_lines(CodeEditor& editor, LineTable::Lines gone, std::size_t made,
+                   const std::string& looks, std::u16string_view text) {
+  const auto first = static_cast<std::ptrdiff_t>(gone.first);
+  const auto after = static_cast<std::ptrdiff_t>(gone.last + 1);
+  editor.states.erase(editor.states.begin() + first, editor.states.begin() + after);
+  editor.states.insert(editor.states.begin() + first, made, kNoState);
+  editor.coloured.erase(editor.coloured.begin() + first, editor.coloured.begin() + after);
+  editor.coloured.insert(editor.coloured.begin() + first, made, false);
+  std::vector<std::string> new_looks;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k <= text.size() && new_looks.size() < made; ++k) {
+    if (k == text.size() || text[k] == u'\r') {
+      // Looks that do not fit the new text are not known.
+      new_looks.push_back(looks.size() == text.size() ? looks.substr(at, k - at)
+                                                      : std::string(k - at, kUnknownLook));
+      at = k + 1;
+    }
+  }
+  new_looks.resize(made);
+  editor.looks.erase(editor.looks.begin() + first, editor.looks.begin() + after);
+  editor.looks.insert(editor.looks.begin() + first, new_looks.begin(), new_looks.end());
+}
+
+// A text font for each style that sets only its look. Without them, or
+// for a look that a text font cannot give (a wavy underline), formats go
+// through the selection.
+void make_fonts(CodeEditor& editor) {
+  if (FAILED(editor.document->Range(0, 0, &editor.range))) {
+    editor.range = nullptr;
+    return;
+  }
+  ITextFont* font = nullptr;
+  if (FAILED(editor.range->GetFont(&font))) {
+    return;
+  }
+  for (int k = 0; k < 8; ++k) {
+    const TextLook look = text_look(static_cast<TextStyle>(k));
+    ITextFont* made = nullptr;
+    if (look.wavy || FAILED(font->GetDuplicate(&made))) {
+      continue;
+    }
+    made->Reset(tomUndefined);
+    made->SetForeColor(look.coloured ? static_cast<LONG>(editor.formats[k].crTextColor)
+                                     : LONG{tomAutoColor});
+    made->SetBold(look.bold ? tomTrue : tomFalse);
+    made->SetItalic(look.italic ? tomTrue : tomFalse);
+    made->SetUnderline(tomFalse);
+    editor.fonts[k] = made;
+  }
+  for (int k = 0; k < 3; ++k) {
+    ITextFont* made = nullptr;
+    if (SUCCEEDED(font->GetDuplicate(&made))) {
+      made->Reset(tomUndefined);
+      made->SetBackColor(
+          k == 2 ? LONG{tomAutoColor}
+                 : static_cast<LONG>(mark_colour(k == 0 ? MarkKind::kLine : MarkKind::kPair)));
+      editor.backs[k] = made;
+    }
+  }
+  font->Release();
 }
 
 void paste_plain_text(HWND control) {
@@ -271,12 +430,18 @@ void paste_plain_text(HWND control) {
 }
 
 // The messages after which the text may differ; where it changed is told
-// from the selection and the line count before them. (Each query walks the
-// text in Wine's rich edit, so not before every message.)
-bool may_change_text(UINT message) {
+// from the selection before them. (Each query walks the text in Wine's rich
+// edit, so not before every message.)
+bool may_change_text(UINT message, WPARAM key) {
   switch (message) {
-    case WM_CHAR:
     case WM_KEYDOWN:
+      // A key that types comes again as WM_CHAR; these edit on their own.
+      return key == VK_BACK || key == VK_DELETE || key == VK_RETURN || key == VK_TAB ||
+             key == VK_INSERT || GetKeyState(VK_CONTROL) < 0;
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+    case WM_UNICHAR:
     case WM_IME_CHAR:
     case WM_IME_COMPOSITION:
     case WM_PASTE:
@@ -286,6 +451,8 @@ bool may_change_text(UINT message) {
     case EM_UNDO:
     case EM_REDO:
     case EM_REPLACESEL:
+    case EM_PASTESPECIAL:
+    case WM_IME_ENDCOMPOSITION:
     case WM_SETTEXT:
     case EM_SETTEXTEX:
     case EM_STREAMIN:
@@ -310,6 +477,19 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(control, code_editor_proc, id);
     RemovePropW(control, kEditorProperty);
+    for (ITextFont* font : editor->fonts) {
+      if (font != nullptr) {
+        font->Release();
+      }
+    }
+    for (ITextFont* font : editor->backs) {
+      if (font != nullptr) {
+        font->Release();
+      }
+    }
+    if (editor->range != nullptr) {
+      editor->range->Release();
+    }
     if (editor->document != nullptr) {
       editor->document->Release();
     }
@@ -332,9 +512,12 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
     }
     colour_shown(control, *editor);
   }
-  if (editor->depth++ == 0 && may_change_text(message)) {
+  if (editor->depth++ == 0 && follows(*editor) && may_change_text(message, wparam)) {
     editor->selection_before = selection(control);
-    editor->lines_before = line_count(control);
+    editor->changing = true;
+    editor->typed = message == WM_CHAR || message == WM_UNICHAR || message == WM_IME_CHAR ||
+                    (message == WM_KEYDOWN && GetKeyState(VK_CONTROL) >= 0);
+    editor->whole = message == WM_SETTEXT || message == EM_SETTEXTEX || message == EM_STREAMIN;
   }
   const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
   --editor->depth;
@@ -369,6 +552,7 @@ HWND make_code_editor(HWND parent, int id, TextEditor& sheet) {
     void* document = nullptr;
     if (SUCCEEDED(ole->QueryInterface(kTextDocument, &document))) {
       editor->document = static_cast<ITextDocument*>(document);
+      make_fonts(*editor);
     }
     ole->Release();
   }
@@ -382,52 +566,113 @@ HWND make_code_editor(HWND parent, int id, TextEditor& sheet) {
 
 bool is_code_editor(HWND control) { return editor_of(control) != nullptr; }
 
-void code_editor_changed(HWND control) {
-  CodeEditor* editor = editor_of(control);
-  if (editor == nullptr || editor->busy || !editor->sheet->colourer()) {
+namespace {
+
+// Follows a change of the text to the table, the states and the colours.
+// Where the change was is told from the selection before it and after it
+// (`now`): the text between the first of their starts and the caret is
+// new, and the rest of the text moved by the change of length.
+void follow_change(HWND control, CodeEditor* editor, CHARRANGE now) {
+  LineTable& lines = editor->lines;
+  const auto length = static_cast<std::ptrdiff_t>(text_length(control));
+  const auto old_length = static_cast<std::ptrdiff_t>(lines.length());
+  editor->changing = false;
+  editor->known_line = static_cast<std::size_t>(-1);
+  const std::ptrdiff_t grown = length - old_length;
+  const std::ptrdiff_t begin =
+      editor->whole
+          ? 0
+          : std::clamp<std::ptrdiff_t>(std::min(editor->selection_before.cpMin, now.cpMin), 0,
+                                       std::min(length, old_length));
+  const std::ptrdiff_t new_end =
+      editor->whole ? length : std::max<std::ptrdiff_t>(now.cpMax, begin + std::max(grown, {}));
+  const std::ptrdiff_t old_end = std::clamp(new_end - grown, begin, old_length);
+  const LineTable::Lines touched =
+      lines.around(static_cast<std::size_t>(begin), static_cast<std::size_t>(old_end));
+  const TextRange was = lines.range_of(touched);
+  const std::u16string text = native_range(
+      control, was.begin,
+      static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(was.end) + grown,
+                                          static_cast<std::ptrdiff_t>(was.begin), length)));
+  editor->selection_before = now;
+  // Typed characters take the look of the one before them, as a rich edit
+  // gives them, and the rest of their lines keep theirs. What else comes in
+  // (a paste, an undo) brings looks of its own, not known.
+  std::string looks;
+  if (editor->typed) {
+    looks = looks_of(*editor, touched);
+    const std::size_t cut = static_cast<std::size_t>(begin) - was.begin;
+    const char put_in = cut > 0 && looks[cut - 1] != kLineEndLook ? looks[cut - 1] : kUnknownLook;
+    looks.replace(cut, static_cast<std::size_t>(old_end - begin),
+                  static_cast<std::size_t>(std::max<std::ptrdiff_t>(new_end - begin, 0)), put_in);
+  }
+  const std::size_t count_before = lines.count();
+  // A line more or fewer is checked with the control; the walk costs.
+  if (!lines.replace(touched, text) ||
+      (lines.count() != count_before && lines.count() != line_count(control))) {
+    start_over(control, *editor);
+    ++editor->uncoloured;
+    colour_shown(control, *editor);
     return;
   }
-  const CHARRANGE now = selection(control);
-  const LONG lines = line_count(control);
-  const LONG from = line_of(control, std::min(editor->selection_before.cpMin, now.cpMin));
-  // Lines came or went at the change: the lines after it keep their states.
-  const LONG added = lines - editor->lines_before;
-  const auto at = std::min(static_cast<std::size_t>(from) + 1, editor->states.size());
-  if (added > 0) {
-    editor->states.insert(editor->states.begin() + static_cast<std::ptrdiff_t>(at),
-                          static_cast<std::size_t>(added), kNoState);
-    editor->coloured.insert(editor->coloured.begin() + static_cast<std::ptrdiff_t>(at),
-                            static_cast<std::size_t>(added), false);
-  } else if (added < 0) {
-    const auto gone = std::min(static_cast<std::size_t>(-added), editor->states.size() - at);
-    editor->states.erase(editor->states.begin() + static_cast<std::ptrdiff_t>(at),
-                         editor->states.begin() + static_cast<std::ptrdiff_t>(at + gone));
-    editor->coloured.erase(editor->coloured.begin() + static_cast<std::ptrdiff_t>(at),
-                           editor->coloured.begin() + static_cast<std::ptrdiff_t>(at + gone));
+  // The touched lines' states go; the lines after them keep theirs.
+  const std::size_t made = lines.count() - count_before + (touched.last - touched.first + 1);
+  const LONG entering = state_before(*editor, touched.last + 1);
+  replace_lines(*editor, touched, made, looks, text);
+  const std::string changed = eight_bit_marked(text);
+  const std::size_t restated = restate(control, *editor, touched.first, changed, entering);
+  if (made <= kMostLinesColouredAtOnce && editor->sheet->colourer()) {
+    // The lines typed in are coloured from the text at hand, in view or not.
+    const Quietly quietly(control, *editor);
+    std::size_t at = 0;
+    const std::size_t caret_line = lines.line_of(static_cast<std::size_t>(now.cpMax));
+    for (std::size_t line = touched.first; line < touched.first + made; ++line) {
+      const std::size_t end = std::min(changed.find('\r', at), changed.size());
+      const std::string_view line_text = std::string_view(changed).substr(at, end - at);
+      colour_line(control, *editor, line, line_text);
+      if (line == caret_line) {
+        editor->known_line = line;
+        editor->known_text = line_text;
+      }
+      at = end + 1;
+    }
   }
-  // The caret ends an edit; the lines that came with it changed too.
-  const LONG through = std::min(
-      lines - 1, std::max({from, line_of(control, now.cpMax), from + std::max(added, LONG{0})}));
-  restate(control, *editor, from, through);
-  editor->lines_before = lines;
-  editor->selection_before = now;
-  colour_shown(control, *editor);
+  if (restated > touched.first + made || made > kMostLinesColouredAtOnce) {
+    ++editor->uncoloured;
+    colour_shown(control, *editor);
+  }
 }
 
-void code_editor_caret_moved(HWND control) {
+}  // namespace
+
+void code_editor_changed(HWND control) {
+  CodeEditor* editor = editor_of(control);
+  if (editor == nullptr || editor->busy || !follows(*editor)) {
+    return;
+  }
+  // Mostly told already, with the caret's move that came first.
+  if (editor->changing) {
+    follow_change(control, editor, selection(control));
+  }
+}
+
+void code_editor_caret_moved(HWND control, CHARRANGE now) {
   CodeEditor* editor = editor_of(control);
   if (editor == nullptr || editor->busy || !editor->sheet->caret_moved()) {
     return;
   }
-  const CHARRANGE now = selection(control);
-  const LONG line = line_of(control, now.cpMax);
-  const std::string text = line_text(control, line);
-  const CaretPlace place{static_cast<std::size_t>(now.cpMax), text,
-                         static_cast<std::size_t>(line_start(control, line)), [control] {
-                           const std::wstring all = window_text(control);
-                           return with_line_feeds(eight_bit_marked(std::u16string_view(
-                               reinterpret_cast<const char16_t*>(all.data()), all.size())));
-                         }};
+  // The caret is told of before the change that moved it.
+  if (editor->changing) {
+    follow_change(control, editor, now);
+  }
+  const std::size_t line = editor->lines.line_of(static_cast<std::size_t>(now.cpMax));
+  const std::string text = line_text(control, *editor, line);  // the place only views it
+  const CaretPlace place{
+      static_cast<std::size_t>(now.cpMax), text, editor->lines.start(line), [control] {
+        const std::wstring all = window_text(control);
+        return with_line_feeds(eight_bit_marked(
+            std::u16string_view(reinterpret_cast<const char16_t*>(all.data()), all.size())));
+      }};
   editor->sheet->caret_moved()(*editor->sheet, place);
 }
 
@@ -453,20 +698,26 @@ void set_code_marks(HWND control, MarkKind kind, const std::vector<TextRange>& r
     format.cbSize = sizeof format;
     format.dwMask = CFM_BACKCOLOR;
     format.dwEffects = on ? 0 : CFE_AUTOBACKCOLOR;
-    const bool dark = is_dark(GetSysColor(COLOR_WINDOW));
-    format.crBackColor = kind == MarkKind::kLine
-                             ? (dark ? RGB(0x5a, 0x1e, 0x1e) : RGB(0xff, 0xe0, 0xe0))
-                             : (dark ? RGB(0x2a, 0x4a, 0x7a) : RGB(0xc8, 0xdc, 0xff));
+    format.crBackColor = mark_colour(kind);
+    ITextFont* back = editor->backs[on ? (kind == MarkKind::kLine ? 0 : 1) : 2];
     for (const TextRange& range : stretches) {
-      auto begin = static_cast<LONG>(range.begin);
-      auto end = static_cast<LONG>(range.end);
+      std::size_t begin = range.begin;
+      std::size_t end = range.end;
       if (kind == MarkKind::kLine) {
-        const LONG line = line_of(control, begin);
-        begin = line_start(control, line);
-        end = begin + static_cast<LONG>(
-                          SendMessageW(control, EM_LINELENGTH, static_cast<WPARAM>(begin), 0));
+        const std::size_t line = editor->lines.line_of(begin);
+        begin = editor->lines.start(line);
+        end = editor->lines.end(line);
       }
-      select(control, begin, end);
+      end = std::min(end, editor->lines.length());
+      begin = std::min(begin, end);
+      keep_out_of_undo(*editor);
+      if (editor->range != nullptr && back != nullptr) {
+        editor->range->SetRange(static_cast<LONG>(begin), static_cast<LONG>(end));
+        editor->range->SetFont(back);
+        continue;
+      }
+      keep_selection(control, *editor);
+      select(control, static_cast<LONG>(begin), static_cast<LONG>(end));
       SendMessageW(control, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     }
   };

@@ -6,6 +6,7 @@
 // undo; its marks as background colours; and its caret's moves told. Its
 // lines never wrap, so that a line of the control is a line of the text.
 
+#include <richedit.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -27,7 +28,7 @@ bool is_code_editor(HWND control);
 // What the parent hears of the editor: EN_CHANGE, and EN_SELCHANGE in a
 // WM_NOTIFY.
 void code_editor_changed(HWND control);
-void code_editor_caret_moved(HWND control);
+void code_editor_caret_moved(HWND control, CHARRANGE selection);
 
 void set_code_caret(HWND control, std::size_t offset);
 void set_code_marks(HWND control, MarkKind kind, const std::vector<TextRange>& ranges);

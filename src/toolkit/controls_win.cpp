@@ -111,8 +111,9 @@ HWND make_rich_edit(Window& window, int id) {
 
 }  // namespace
 
-HWND renew_rich_edit(Window& window, HWND old) {
-  HWND fresh = make_rich_edit(window, GetDlgCtrlID(old));
+namespace {
+
+HWND put_in_place(Window& window, HWND old, HWND fresh) {
   RECT area = {};
   GetWindowRect(old, &area);
   MapWindowPoints(HWND_DESKTOP, window.handle, reinterpret_cast<POINT*>(&area), 2);
@@ -125,11 +126,23 @@ HWND renew_rich_edit(Window& window, HWND old) {
     control = control == old ? fresh : control;
   }
   window.focus_target = window.focus_target == old ? fresh : window.focus_target;
+  window.first_editor = window.first_editor == old ? fresh : window.first_editor;
   DestroyWindow(old);
   if (focused) {
     SetFocus(fresh);
   }
   return fresh;
+}
+
+}  // namespace
+
+HWND renew_rich_edit(Window& window, HWND old) {
+  return put_in_place(window, old, make_rich_edit(window, GetDlgCtrlID(old)));
+}
+
+HWND renew_code_editor(Window& window, HWND old, TextEditor& sheet, std::string_view text) {
+  sheet.stored_text() = std::string(text);
+  return put_in_place(window, old, make_code_editor(window.handle, GetDlgCtrlID(old), sheet));
 }
 
 namespace {

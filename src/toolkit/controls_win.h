@@ -55,6 +55,10 @@ void make_controls(WinFrameManager::Window& window, Sheet& sheet, HFONT font);
 // place in the tab order, size, font, state and focus.
 HWND renew_rich_edit(WinFrameManager::Window& window, HWND old);
 
+// The same for the editor of `sheet`, a new one that holds `text`.
+HWND renew_code_editor(WinFrameManager::Window& window, HWND old, TextEditor& sheet,
+                       std::string_view text);
+
 HFONT message_font();
 
 }  // namespace quorlin::toolkit

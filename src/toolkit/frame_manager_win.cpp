@@ -54,7 +54,7 @@ LRESULT on_command(Window& window, WPARAM wparam, LPARAM lparam) {
 
 LRESULT on_notify(const NMHDR& header) {
   if (header.code == EN_SELCHANGE) {
-    code_editor_caret_moved(header.hwndFrom);
+    code_editor_caret_moved(header.hwndFrom, reinterpret_cast<const SELCHANGE&>(header).chrg);
   }
   return 0;
 }

@@ -38,6 +38,9 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
       control = renew_rich_edit(window, control);
     }
     stream_plain_text(control, text);
+  } else if (SendMessageW(control, EM_GETLINECOUNT, 0, 0) > kMostLinesToEmpty) {
+    renew_code_editor(*windows_.at(gadget.frame()), control, dynamic_cast<TextEditor&>(gadget),
+                      text);
   } else {
     SetWindowTextW(control, wide(with_crlf(text)).c_str());
     code_editor_changed(control);

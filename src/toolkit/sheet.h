@@ -75,6 +75,7 @@ struct TextRange {
 struct StyledSpan {
   TextRange range;
   TextStyle style = TextStyle::kPlain;
+  bool operator==(const StyledSpan&) const = default;
 };
 
 // Colours one line of an editor, given as 8-bit text (a character with no

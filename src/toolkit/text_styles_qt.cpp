@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "toolkit/text_codec.h"
+#include "toolkit/text_looks.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -32,28 +33,11 @@ int state_before(const QTextBlock& block) {
 }  // namespace
 
 QTextCharFormat format_of(TextStyle style, bool dark) {
-  // Each pair: on a light base, on a dark one; both well apart from the
-  // base and from each other.
-  struct Look {
-    const char* light;
-    const char* dark;
-    bool bold;
-    bool italic;
-  };
-  static constexpr Look kLooks[] = {
-      {nullptr, nullptr, false, false},      // plain
-      {"#1f4e9a", "#8ab4f8", false, false},  // word
-      {"#8a2be2", "#d7a8ff", true, false},   // keyword
-      {"#a64b00", "#ffb86c", false, false},  // number
-      {"#1a7f37", "#7ee787", false, false},  // string
-      {"#8a6100", "#e3b341", false, false},  // bytes
-      {"#6e7781", "#9aa4ae", false, true},   // comment
-      {"#c62828", "#ff7b72", false, false},  // flaw
-  };
-  const Look& look = kLooks[static_cast<int>(style)];
+  const TextLook look = text_look(style);
   QTextCharFormat format;
-  if (look.light != nullptr) {
-    format.setForeground(QColor(dark ? look.dark : look.light));
+  const QColor colour(QRgb(dark ? look.dark : look.light));
+  if (look.coloured) {
+    format.setForeground(colour);
   }
   if (look.bold) {
     format.setFontWeight(QFont::Bold);
@@ -61,9 +45,9 @@ QTextCharFormat format_of(TextStyle style, bool dark) {
   if (look.italic) {
     format.setFontItalic(true);
   }
-  if (style == TextStyle::kFlaw) {
+  if (look.wavy) {
     format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(QColor(dark ? look.dark : look.light));
+    format.setUnderlineColor(colour);
   }
   return format;
 }

@@ -183,15 +183,69 @@ CHARFORMAT2W format_at(HWND control, LONG begin, LONG end) {
   return format;
 }
 
+// The one colour of [begin, end), or kMixed when it has more than one.
+constexpr COLORREF kMixed = 0xFFFFFFFF;
+COLORREF colour_at(HWND control, LONG begin, LONG end) {
+  const CHARFORMAT2W format = format_at(control, begin, end);
+  return (format.dwMask & CFM_COLOR) != 0 ? format.crTextColor : kMixed;
+}
+
+// Types `keys` at `at` into `text`, as key presses would come.
+void type_into(HWND input, const wchar_t* text, LONG at, const std::wstring& keys) {
+  SetWindowTextW(input, text);
+  SendMessageW(input, EM_SETSEL, static_cast<WPARAM>(at), at);
+  for (const wchar_t c : keys) {
+    if (c == L'\b') {
+      SendMessageW(input, WM_KEYDOWN, VK_BACK, 0);
+      SendMessageW(input, WM_CHAR, L'\b', 0);
+      SendMessageW(input, WM_KEYUP, VK_BACK, 0);
+    } else if (c == L'\r') {
+      SendMessageW(input, WM_KEYDOWN, VK_RETURN, 0);
+      SendMessageW(input, WM_CHAR, L'\r', 0);
+      SendMessageW(input, WM_KEYUP, VK_RETURN, 0);
+    } else {
+      SendMessageW(input, WM_CHAR, c, 0);
+    }
+  }
+}
+
+// Typing keeps each token in its colour: a character typed in a token
+// takes its look, one that makes new tokens recolours them, and a line
+// split or joined keeps its colours with its text.
+void check_typing_colours(HWND input, COLORREF word, COLORREF string, COLORREF comment) {
+  SetWindowTextW(input, L"outv 12");
+  const COLORREF number = colour_at(input, 5, 7);
+  check(number != word && number != kMixed, "a number has a colour of its own");
+  const struct {
+    const wchar_t* text;
+    LONG at;
+    std::wstring keys;
+    LONG begin;
+    LONG end;
+    COLORREF colour;
+    const char* what;
+  } cases[] = {
+      {L"outv 12", 6, L"9", 5, 8, number, "a digit typed in a number"},
+      {L"outv 12", 5, L"3", 5, 8, number, "a digit typed before a number"},
+      {L"outs \"hi\"", 7, L"yo", 5, 11, string, "letters typed in a string"},
+      {L"outv 1 outs \"a\"", 7, L"* ", 7, 16, comment, "a comment typed before tokens"},
+      {L"outs \"a\" outv 1", 9, L"\r", 15, 16, number, "a line split by Enter"},
+      {L"outs \"a\"\r\noutv 12", 9, L"\b", 5, 8, string, "lines joined by Backspace"},
+      {L"outs \"a\"\r\noutv 12", 9, L"\b", 13, 15, number, "the text after a join"},
+  };
+  for (const auto& c : cases) {
+    type_into(input, c.text, c.at, c.keys);
+    const COLORREF got = colour_at(input, c.begin, c.end);
+    check(got == c.colour, std::string(c.what) + ": " + narrow(text_of(input)) + " shows [" +
+                               std::to_string(c.begin) + ", " + std::to_string(c.end) + ") in " +
+                               std::to_string(got) + ", expected " + std::to_string(c.colour));
+  }
+}
+
 // Where the caret of an editor in another process stands: line, column from 0.
 std::pair<LRESULT, LRESULT> caret_of(HWND control) {
-  DWORD begin = 0;
-  DWORD end = 0;
-  SendMessageW(control, EM_GETSEL, 0, 0);
-  const auto packed = static_cast<DWORD>(SendMessageW(control, EM_GETSEL, 0, 0));
-  begin = LOWORD(packed);
-  end = HIWORD(packed);
-  (void)begin;
+  // The packed result, since a pointer cannot cross to the window's process.
+  const DWORD end = HIWORD(static_cast<DWORD>(SendMessageW(control, EM_GETSEL, 0, 0)));
   const LRESULT line = SendMessageW(control, EM_EXLINEFROMCHAR, 0, end);
   return {line, static_cast<LRESULT>(end) -
                     SendMessageW(control, EM_LINEINDEX, static_cast<WPARAM>(line), 0)};
@@ -364,7 +418,6 @@ void check_waiting(HWND window, HWND input, HWND inject, HWND result) {
 void check_silent(HWND window, HWND input, HWND inject, HWND result) {
   SetWindowTextW(input, L"outv 1");
   click(inject);
-  bool owned = false;
   const std::wstring notice = wait_for_strip(window, 15'000);
   check(notice.rfind(L"no answer from the game within 5 seconds; is it running?", 0) == 0,
         "without an answer the strip says so (" + narrow(notice) + ")");
@@ -372,7 +425,6 @@ void check_silent(HWND window, HWND input, HWND inject, HWND result) {
             std::wstring::npos,
         "the strip says where the command went (" + narrow(notice) + ")");
   check(FindWindowW(L"#32770", kTitle) == nullptr, "no notice holds the window");
-  (void)owned;
   check(text_of(result).empty(), "the reply pane is empty: the command in the block is no reply (" +
                                      narrow(text_of(result)) + ")");
 }
@@ -388,6 +440,7 @@ void check_workbench(HWND window, HWND input, HWND inject, HWND result) {
   check(word != string && string != comment && word != comment,
         "outs \"hi\" * note shows its three tokens in three colours (" + std::to_string(word) +
             ", " + std::to_string(string) + ", " + std::to_string(comment) + ")");
+  check_typing_colours(input, word, string, comment);
 
   SetWindowTextW(input, L"");
   for (const wchar_t c : std::wstring(L"outv 12")) {
