@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "base/line_ends.h"
 #include "base/quoted.h"
+#include "base/text_position.h"
+#include "caos/lexer.h"
 #include "link/connection_keeper.h"
 #include "link/socket_queues.h"
 #include "link/thousands.h"
@@ -268,19 +271,43 @@ std::string TcpRoute::where() const {
          " (--tcp)";
 }
 
+namespace {
+
+// Where the engine stops taking the request: at its first word "rscr" (any
+// case) outside strings and comments, where its parser ends the script, or
+// at "rscr" and a line end even in a comment, where it stops reading. The
+// start of that "rscr" and the end of what it cuts, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> engine_cut(std::string_view body) {
+  std::optional<std::pair<std::size_t, std::size_t>> cut;
+  if (const std::size_t own_end = body.find(kEndOfRequest); own_end != std::string_view::npos) {
+    cut = {own_end, own_end + kEndOfRequest.size()};
+  }
+  caos::Lexer lexer(body);
+  while (const std::optional<caos::Token> token = lexer.next()) {
+    if (cut && token->begin >= cut->first) {
+      break;
+    }
+    if ((token->kind == caos::TokenKind::kFlowWord || token->kind == caos::TokenKind::kWord) &&
+        caos::same_word(token->in(body), "rscr")) {
+      cut = {token->begin, token->end};
+      break;
+    }
+  }
+  return cut;
+}
+
+}  // namespace
+
 std::string TcpRoute::warning_for(std::string_view text) const {
   std::string warning;
   const RequestBody body = request_body(text);
-  const std::size_t own_end = body.text.find(kEndOfRequest);
-  const std::size_t rest = own_end == std::string::npos ? own_end : own_end + kEndOfRequest.size();
-  if (rest != std::string::npos &&
-      body.text.find_first_not_of(" \t\n", rest) != std::string::npos) {
-    const auto line = std::count(body.text.begin(),
-                                 body.text.begin() + static_cast<std::ptrdiff_t>(own_end), '\n') +
-                      1 + body.lines_dropped;
-    warning = "line " + std::to_string(line) +
-              " of the command ends with \"rscr\", where the engine ends a request: what "
-              "follows it is not sent (for a .cos file use --cos)";
+  if (const auto cut = engine_cut(body.text);
+      cut && body.text.find_first_not_of(" \t\n", cut->second) != std::string::npos) {
+    const base::TextPosition at = base::position_at(body.text, cut->first);
+    warning = "line " + std::to_string(at.line + body.lines_dropped) + ", column " +
+              std::to_string(at.column) +
+              " of the command holds \"rscr\", where the engine ends a request: what follows "
+              "it is not run (for a .cos file use --cos)";
   }
   if (text.size() > kSlowRequest) {
     warning += (warning.empty() ? "" : "; and ");

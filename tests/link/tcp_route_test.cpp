@@ -194,26 +194,33 @@ TEST(TcpRoute, AWarningComesOnlyForACommandTheEngineReadsSlowly) {
               HasSubstr("the game stands still meanwhile"));
 }
 
-// The engine stops reading at its end of a request; what the command holds
-// after one is not sent, and the sender is told which line ends it.
-TEST(TcpRoute, AWarningNamesTheLineWhoseRscrEndsTheRequestEarly) {
+// The engine ends a request at its first word rscr, in any case and
+// anywhere in a line, and at rscr and a line end even in a comment (each
+// measured on openc2e): what follows is not run, and the sender is told
+// where the request ends.
+TEST(TcpRoute, AWarningNamesThePlaceWhoseRscrEndsTheRequestEarly) {
   const TcpRoute route(std::uint16_t{20001});
   struct Case {
     std::string command;
     std::string warning;
   };
-  const std::string cut = " of the command ends with \"rscr\", where the engine ends a request";
+  const std::string cut = " of the command holds \"rscr\", where the engine ends a request";
   const Case cases[] = {
-      {"outv 1\nrscr\noutv 2", "line 2" + cut},
-      {"outv 1\r\nrscr\r\noutv 2", "line 2" + cut},
-      {"outv 1\rrscr\routv 2", "line 2" + cut},
-      {"execute\noutv 1 rscr\noutv 2", "line 2" + cut},
-      {"outv 1 * rscr\n\noutv 2", "line 1" + cut},
+      {"outv 1\nrscr\noutv 2", "line 2, column 1" + cut},
+      {"outv 1\r\nrscr\r\noutv 2", "line 2, column 1" + cut},
+      {"outv 1\rrscr\routv 2", "line 2, column 1" + cut},
+      {"execute\noutv 1 rscr\noutv 2", "line 2, column 8" + cut},
+      {"outs \"a\" rscr outs \"b\"", "line 1, column 10" + cut},
+      {"outv 1\nRSCR\noutv 2", "line 2, column 1" + cut},
+      {"outv 1\n\trscr  \noutv 2", "line 2, column 2" + cut},
+      {"outv 1 * rscr\n\noutv 2", "line 1, column 10" + cut},
+      {"outv 1 * rscr but not its end\noutv 2", ""},
       {"outv 1\nrscr\n", ""},
       {"outv 1\nrscr\n \t\n\n", ""},
       {"outv 1\nrscr", ""},
-      {"outv 1\nRSCR\noutv 2", ""},
+      {"outv 1 rscr", ""},
       {"outs \"rscr\" outv 2", ""},
+      {"outv 1 rscrx outv 2", ""},
   };
   for (const Case& c : cases) {
     const std::string warning = route.warning_for(c.command);
@@ -224,7 +231,7 @@ TEST(TcpRoute, AWarningNamesTheLineWhoseRscrEndsTheRequestEarly) {
     }
   }
   const std::string both = route.warning_for("rscr\noutv 2\n" + std::string(kSlowRequest, ' '));
-  EXPECT_THAT(both, HasSubstr("line 1" + cut));
+  EXPECT_THAT(both, HasSubstr("line 1, column 1" + cut));
   EXPECT_THAT(both, HasSubstr("the game stands still meanwhile"));
 }
 
