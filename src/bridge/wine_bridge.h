@@ -40,6 +40,10 @@ struct BridgeCommand {
 BridgeCommand wine_bridge_command(const std::string& prefix,
                                   std::string_view game = link::kDefaultGame);
 
+// Whether `folder` is a prefix that Wine made: it has system.reg, or, until
+// the first wineserver in it has saved the registry, dosdevices.
+bool is_wine_prefix(const std::string& folder);
+
 // The name of the note that keeps, for a bridge's place, until when the
 // answer to an exchange cut off with its bridge may still come.
 std::string cut_note_name(const std::string& place);

@@ -95,13 +95,24 @@ fs::path checked_prefix(const fs::path& prefix) {
                       "\" does not exist; give the prefix in which the game runs, as in "
                       "--wine ~/.wine");
   }
-  if (!fs::exists(full / "system.reg", error)) {
+  // Wine would make any other folder a prefix of its own.
+  if (!is_wine_prefix(full.string())) {
     throw BridgeError("\"" + prefix.string() +
-                      "\" is not a Wine prefix (it has no system.reg); give the prefix in which "
-                      "the game runs, as in --wine ~/.wine");
+                      "\" is not a Wine prefix (it has neither system.reg nor dosdevices); give "
+                      "the prefix in which the game runs, as in --wine ~/.wine");
   }
   return full.string().back() == '/' ? full.parent_path() : full;
 }
+
+}  // namespace
+
+bool is_wine_prefix(const std::string& folder) {
+  std::error_code error;
+  return fs::exists(fs::path(folder) / "system.reg", error) ||
+         fs::is_directory(fs::path(folder) / "dosdevices", error);
+}
+
+namespace {
 
 // Installed, the bridge is in /usr/lib/quorlin beside /usr/bin; in the
 // build folder, the Windows programs are built beside the Linux ones.

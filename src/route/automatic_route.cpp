@@ -1,11 +1,10 @@
 #include "route/automatic_route.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <utility>
 
 #include "base/quoted.h"
+#include "bridge/wine_bridge.h"
 #include "link/object_place.h"
 #include "link/tcp_route.h"
 #include "link/thousands.h"
@@ -22,8 +21,7 @@ std::string wine_prefix_hint(const std::string& home) {
   const char* variable = std::getenv("WINEPREFIX");
   const std::string prefix =
       variable != nullptr && *variable != '\0' ? std::string(variable) : home + "/.wine";
-  struct stat info = {};
-  if (home.empty() || ::stat((prefix + "/system.reg").c_str(), &info) != 0) {
+  if (home.empty() || !bridge::is_wine_prefix(prefix)) {
     return {};
   }
   return "\nA Wine prefix is at " + prefix +

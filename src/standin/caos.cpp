@@ -8,12 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "standin/caos_commands.h"
 #include "standin/caos_words.h"
 
 namespace quorlin::standin {
 namespace {
-
-enum class Op { kOuts, kOutv, kSetv, kAddv, kSubv, kMulv, kDivv, kModv, kDelg, kScrx };
 
 // An operand: a variable, whether an event script is there (sorq), or a
 // literal.
@@ -131,7 +130,7 @@ class Parser {
       return Operand{std::move(variable), std::nullopt, {}, token.at};
     }
     if (!token.is_string) {
-      if (lower(token.text) == "sorq") {
+      if (find_caos_word(lower(token.text), true) != nullptr) {
         return Operand{std::nullopt, classifier(token), {}, token.at};
       }
       if (const auto literal = number(token.text)) {
@@ -154,35 +153,27 @@ class Parser {
 
   Command command() {
     const Token& token = tokens_[next_++];
-    const std::string name = token.is_string ? std::string() : lower(token.text);
-    Command result{Op::kOuts, token.at, {}, {}, {}};
-    if (name == "outs" || name == "delg") {
-      result.op = name == "outs" ? Op::kOuts : Op::kDelg;
-      result.text = string_after(token).text;
-      return result;
+    const CaosWord* word = token.is_string ? nullptr : find_caos_word(lower(token.text), false);
+    if (word == nullptr) {
+      throw CaosError("unknown command \"" + shown(token.text) + "\"", token.at);
     }
-    if (name == "scrx") {
-      result.op = Op::kScrx;
-      result.text = classifier(token);
-      return result;
-    }
-    if (name == "outv") {
-      result.op = Op::kOutv;
-      result.operand = value(token);
-      return result;
-    }
-    static const std::pair<const char*, Op> kArithmetic[] = {
-        {"setv", Op::kSetv}, {"addv", Op::kAddv}, {"subv", Op::kSubv},
-        {"mulv", Op::kMulv}, {"divv", Op::kDivv}, {"modv", Op::kModv}};
-    for (const auto& [word, op] : kArithmetic) {
-      if (name == word) {
-        result.op = op;
+    Command result{word->op, token.at, {}, {}, {}};
+    switch (word->takes) {
+      case Takes::kString:
+        result.text = string_after(token).text;
+        break;
+      case Takes::kScript:
+        result.text = classifier(token);
+        break;
+      case Takes::kValue:
+        result.operand = value(token);
+        break;
+      case Takes::kVariableAndValue:
         result.target = variable(token);
         result.operand = value(tokens_[next_ - 1]);
-        return result;
-      }
+        break;
     }
-    throw CaosError("unknown command \"" + shown(token.text) + "\"", token.at);
+    return result;
   }
 
   std::vector<Token> tokens_;

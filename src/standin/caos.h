@@ -1,12 +1,9 @@
 #pragma once
 
-// The small part of CAOS that the stand-in game understands: outs, outv,
-// and setv/addv/subv/mulv/divv/modv on va00 to va99 and on game variables
-// (game "name"), with integer and float values; delg "name"; and event
-// scripts kept (install), asked about (sorq F G S E) and removed (scrx F G
-// S E). Comments run from * to the end of their line. A request is read
-// whole before any of it runs; the reply is what the request printed, or
-// one line "Error: ... at line L, column C".
+// The small part of CAOS that the stand-in game understands: the words of
+// standin/caos_commands.h, on integer and float values, and event scripts
+// kept (install). A request is read whole before any of it runs; the reply
+// is what the request printed, or one line "Error: ... at line L, column C".
 
 #include <array>
 #include <cstdint>

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     return fail(std::string(error.what()) + "\nTry 'quorlin-standin --help'.", 2);
   }
   if (options.help) {
-    std::fputs(quorlin::standin::kUsage, stdout);
+    std::fputs(quorlin::standin::usage().c_str(), stdout);
     return 0;
   }
   if (options.version) {

@@ -1,19 +1,23 @@
 #include "standin/options.h"
 
 #include <charconv>
+#include <string_view>
+
+#include "standin/caos_commands.h"
 
 namespace quorlin::standin {
 
-const char* const kUsage =
+namespace {
+
+constexpr std::string_view kUsageStart =
     "Usage: quorlin-standin [OPTIONS]\n"
     "\n"
     "Plays the game's side for Quorlin: makes the block \"Creatures Village_mem\"\n"
     "and the events \"Creatures Village_request\" and \"Creatures Village_result\",\n"
-    "and answers each request with what a small part of CAOS makes of it:\n"
-    "outs \"text\", outv VALUE, setv/addv/subv/mulv/divv/modv on va00 to va99\n"
-    "and on game variables (game \"name\"), delg \"name\", sorq F G S E (1 when\n"
-    "that event script is installed) and scrx F G S E (removes it); a * begins a\n"
-    "comment to the end of its line.\n"
+    "and answers each request with what this small part of CAOS makes of it:\n"
+    "\n";
+constexpr std::string_view kUsageRest =
+    "\n"
     "Stop it with Ctrl+C.\n"
     "\n"
     "It takes the engine's two request forms: \"execute\" and a line feed, then\n"
@@ -39,8 +43,6 @@ const char* const kUsage =
     "                     \"Creatures Village\" (\"Creatures 3\", \"Docking Station\")\n"
     "  --help             show this help\n"
     "  --version          show the version\n";
-
-namespace {
 
 std::size_t count(const std::string& option, const std::string& text) {
   std::size_t value = 0;
@@ -103,6 +105,10 @@ Options parse_options(const std::vector<std::string>& arguments) {
     throw UsageError("--silent, --echo, --no-terminator and --reply-size exclude each other");
   }
   return options;
+}
+
+std::string usage() {
+  return std::string(kUsageStart) + caos_words_text() + std::string(kUsageRest);
 }
 
 }  // namespace quorlin::standin

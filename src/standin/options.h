@@ -37,6 +37,7 @@ struct Options {
 // Throws UsageError.
 Options parse_options(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+// The help, with the CAOS that the stand-in knows.
+std::string usage();
 
 }  // namespace quorlin::standin

@@ -276,6 +276,16 @@ void colour_shown(HWND control, CodeEditor& editor) {
   }
 }
 
+// The line of `text` that begins at `at`, up to its '\r' or the end; `at`
+// moves past that '\r'.
+template <typename Char>
+std::basic_string_view<Char> take_line(std::basic_string_view<Char> text, std::size_t& at) {
+  const std::size_t end = std::min(text.find(Char('\r'), at), text.size());
+  const std::basic_string_view<Char> line = text.substr(at, end - at);
+  at = end + 1;
+  return line;
+}
+
 // Lines from `from` on now read `changed` (each ended by '\r'): their
 // states are made again, and those of the lines after them until one
 // begins as it began before (`entering`, for the first of them, or
@@ -293,9 +303,7 @@ std::size_t restate(HWND control, CodeEditor& editor, std::size_t from, std::str
     std::string own;
     std::string_view text;
     if (in_change) {
-      const std::size_t end = std::min(changed.find('\r', at), changed.size());
-      text = changed.substr(at, end - at);
-      at = end + 1;
+      text = take_line(changed, at);
     } else {
       if (entering != kNoState && state_before(editor, line) == entering) {
         return line;
@@ -360,14 +368,12 @@ void replace_lines(CodeEditor& editor, LineTable::Lines gone, std::size_t made,
   editor.coloured.erase(editor.coloured.begin() + first, editor.coloured.begin() + after);
   editor.coloured.insert(editor.coloured.begin() + first, made, false);
   std::vector<std::string> new_looks;
-  std::size_t at = 0;
-  for (std::size_t k = 0; k <= text.size() && new_looks.size() < made; ++k) {
-    if (k == text.size() || text[k] == u'\r') {
-      // Looks that do not fit the new text are not known.
-      new_looks.push_back(looks.size() == text.size() ? looks.substr(at, k - at)
-                                                      : std::string(k - at, kUnknownLook));
-      at = k + 1;
-    }
+  for (std::size_t at = 0; at <= text.size() && new_looks.size() < made;) {
+    const std::size_t begin = at;
+    const std::size_t size = take_line(text, at).size();
+    // Looks that do not fit the new text are not known.
+    new_looks.push_back(looks.size() == text.size() ? looks.substr(begin, size)
+                                                    : std::string(size, kUnknownLook));
   }
   new_looks.resize(made);
   editor.looks.erase(editor.looks.begin() + first, editor.looks.begin() + after);
@@ -572,20 +578,19 @@ namespace {
 // Where the change was is told from the selection before it and after it
 // (`now`): the text between the first of their starts and the caret is
 // new, and the rest of the text moved by the change of length.
-void follow_change(HWND control, CodeEditor* editor, CHARRANGE now) {
-  LineTable& lines = editor->lines;
+void follow_change(HWND control, CodeEditor& editor, CHARRANGE now) {
+  LineTable& lines = editor.lines;
   const auto length = static_cast<std::ptrdiff_t>(text_length(control));
   const auto old_length = static_cast<std::ptrdiff_t>(lines.length());
-  editor->changing = false;
-  editor->known_line = static_cast<std::size_t>(-1);
+  editor.changing = false;
+  editor.known_line = static_cast<std::size_t>(-1);
   const std::ptrdiff_t grown = length - old_length;
   const std::ptrdiff_t begin =
-      editor->whole
-          ? 0
-          : std::clamp<std::ptrdiff_t>(std::min(editor->selection_before.cpMin, now.cpMin), 0,
-                                       std::min(length, old_length));
+      editor.whole ? 0
+                   : std::clamp<std::ptrdiff_t>(std::min(editor.selection_before.cpMin, now.cpMin),
+                                                0, std::min(length, old_length));
   const std::ptrdiff_t new_end =
-      editor->whole ? length : std::max<std::ptrdiff_t>(now.cpMax, begin + std::max(grown, {}));
+      editor.whole ? length : std::max<std::ptrdiff_t>(now.cpMax, begin + std::max(grown, {}));
   const std::ptrdiff_t old_end = std::clamp(new_end - grown, begin, old_length);
   const LineTable::Lines touched =
       lines.around(static_cast<std::size_t>(begin), static_cast<std::size_t>(old_end));
@@ -594,13 +599,13 @@ void follow_change(HWND control, CodeEditor* editor, CHARRANGE now) {
       control, was.begin,
       static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(was.end) + grown,
                                           static_cast<std::ptrdiff_t>(was.begin), length)));
-  editor->selection_before = now;
+  editor.selection_before = now;
   // Typed characters take the look of the one before them, as a rich edit
   // gives them, and the rest of their lines keep theirs. What else comes in
   // (a paste, an undo) brings looks of its own, not known.
   std::string looks;
-  if (editor->typed) {
-    looks = looks_of(*editor, touched);
+  if (editor.typed) {
+    looks = looks_of(editor, touched);
     const std::size_t cut = static_cast<std::size_t>(begin) - was.begin;
     const char put_in = cut > 0 && looks[cut - 1] != kLineEndLook ? looks[cut - 1] : kUnknownLook;
     looks.replace(cut, static_cast<std::size_t>(old_end - begin),
@@ -610,36 +615,37 @@ void follow_change(HWND control, CodeEditor* editor, CHARRANGE now) {
   // A line more or fewer is checked with the control; the walk costs.
   if (!lines.replace(touched, text) ||
       (lines.count() != count_before && lines.count() != line_count(control))) {
-    start_over(control, *editor);
-    ++editor->uncoloured;
-    colour_shown(control, *editor);
+    start_over(control, editor);
+    ++editor.uncoloured;
+    colour_shown(control, editor);
     return;
   }
   // The touched lines' states go; the lines after them keep theirs.
-  const std::size_t made = lines.count() - count_before + (touched.last - touched.first + 1);
-  const LONG entering = state_before(*editor, touched.last + 1);
-  replace_lines(*editor, touched, made, looks, text);
+  const std::ptrdiff_t more =
+      static_cast<std::ptrdiff_t>(lines.count()) - static_cast<std::ptrdiff_t>(count_before);
+  const auto made = static_cast<std::size_t>(
+      static_cast<std::ptrdiff_t>(touched.last - touched.first + 1) + more);
+  const LONG entering = state_before(editor, touched.last + 1);
+  replace_lines(editor, touched, made, looks, text);
   const std::string changed = eight_bit_marked(text);
-  const std::size_t restated = restate(control, *editor, touched.first, changed, entering);
-  if (made <= kMostLinesColouredAtOnce && editor->sheet->colourer()) {
+  const std::size_t restated = restate(control, editor, touched.first, changed, entering);
+  if (made <= kMostLinesColouredAtOnce && editor.sheet->colourer()) {
     // The lines typed in are coloured from the text at hand, in view or not.
-    const Quietly quietly(control, *editor);
+    const Quietly quietly(control, editor);
     std::size_t at = 0;
     const std::size_t caret_line = lines.line_of(static_cast<std::size_t>(now.cpMax));
     for (std::size_t line = touched.first; line < touched.first + made; ++line) {
-      const std::size_t end = std::min(changed.find('\r', at), changed.size());
-      const std::string_view line_text = std::string_view(changed).substr(at, end - at);
-      colour_line(control, *editor, line, line_text);
+      const std::string_view line_text = take_line(std::string_view(changed), at);
+      colour_line(control, editor, line, line_text);
       if (line == caret_line) {
-        editor->known_line = line;
-        editor->known_text = line_text;
+        editor.known_line = line;
+        editor.known_text = line_text;
       }
-      at = end + 1;
     }
   }
   if (restated > touched.first + made || made > kMostLinesColouredAtOnce) {
-    ++editor->uncoloured;
-    colour_shown(control, *editor);
+    ++editor.uncoloured;
+    colour_shown(control, editor);
   }
 }
 
@@ -652,7 +658,7 @@ void code_editor_changed(HWND control) {
   }
   // Mostly told already, with the caret's move that came first.
   if (editor->changing) {
-    follow_change(control, editor, selection(control));
+    follow_change(control, *editor, selection(control));
   }
 }
 
@@ -663,7 +669,7 @@ void code_editor_caret_moved(HWND control, CHARRANGE now) {
   }
   // The caret is told of before the change that moved it.
   if (editor->changing) {
-    follow_change(control, editor, now);
+    follow_change(control, *editor, now);
   }
   const std::size_t line = editor->lines.line_of(static_cast<std::size_t>(now.cpMax));
   const std::string text = line_text(control, *editor, line);  // the place only views it

@@ -475,7 +475,7 @@ TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
   ::kill(first, SIGKILL);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   inject("outv 3");
-  EXPECT_EQ(result_->toPlainText(), "3");
+  EXPECT_EQ(result_->toPlainText(), "3") << strip_text();
   EXPECT_NE(route.bridge_pid(), first);
   EXPECT_FALSE(catcher.notice().has_value()) << catcher.notice()->text.toStdString();
 }

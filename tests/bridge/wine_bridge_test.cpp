@@ -293,5 +293,22 @@ TEST(WineBridgeCommand, TellsWhatIsWrongWithThePrefix) {
   std::filesystem::remove_all(folder);
 }
 
+// A prefix that wineboot has just made has no registry files until its
+// wineserver saves them.
+TEST(WineBridgeCommand, TakesAFolderAsAPrefixByWhatWineMakesInIt) {
+  const std::string folder = testing::temporary_path("prefix");
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(is_wine_prefix(folder));
+  std::ofstream(folder + "/dosdevices") << "a file of that name";
+  EXPECT_FALSE(is_wine_prefix(folder));
+  std::filesystem::remove(folder + "/dosdevices");
+  std::filesystem::create_directory(folder + "/dosdevices");
+  EXPECT_TRUE(is_wine_prefix(folder));
+  std::filesystem::remove(folder + "/dosdevices");
+  std::ofstream(folder + "/system.reg") << "WINE REGISTRY Version 2\n";
+  EXPECT_TRUE(is_wine_prefix(folder));
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quorlin::bridge

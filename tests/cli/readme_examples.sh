@@ -78,9 +78,10 @@ run_block() {  # the block's lines on standard input
 block=()
 while IFS= read -r line; do
   if [[ $line == END ]]; then
-    # Only sessions; a file the README shows but never makes is not run.
+    # Only sessions; a file the README shows but never makes is not run,
+    # and the session under Wine is run with the Windows programs.
     if printf '%s\n' "${block[@]}" | grep -q '^\$ ' &&
-      ! printf '%s\n' "${block[@]}" | grep -q 'broken\.cos'; then
+      ! printf '%s\n' "${block[@]}" | grep -q -e 'broken\.cos' -e 'WINEPREFIX='; then
       run_block < <(printf "%s\n" "${block[@]}")
     fi
     block=()

@@ -52,3 +52,12 @@ add_test(NAME quorlin_wine_bridge
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_bridge_test.sh ${QUORLIN_LINUX_BIN}
                  $<TARGET_FILE_DIR:quorlin-bridge>)
 set_tests_properties(quorlin_wine_bridge PROPERTIES RESOURCE_LOCK game_names)
+
+# The README's session under Wine, in a new prefix of its own, and the
+# players' zip as the README describes it.
+add_test(NAME quorlin_readme_wine_session
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/readme_wine_session.sh ${QUORLIN_LINUX_BIN}
+                 ${PROJECT_SOURCE_DIR}/README.md)
+add_test(NAME quorlin_windows_zip
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_zip_test.sh
+                 ${PROJECT_SOURCE_DIR}/README.md)

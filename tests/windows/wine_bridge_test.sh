@@ -123,7 +123,7 @@ input="" run_captured "$linux/quorlin-inject" --wine "$missing/none" outv 1
 check "missing prefix exit" 1 "$code"
 check "missing prefix" "quorlin-inject: the Wine prefix \"$missing/none\" does not exist; give the prefix in which the game runs, as in --wine ~/.wine" "$err"
 input="" run_captured "$linux/quorlin-inject" --wine "$missing" outv 1
-check "not a prefix" "quorlin-inject: \"$missing\" is not a Wine prefix (it has no system.reg); give the prefix in which the game runs, as in --wine ~/.wine" "$err"
+check "not a prefix" "quorlin-inject: \"$missing\" is not a Wine prefix (it has neither system.reg nor dosdevices); give the prefix in which the game runs, as in --wine ~/.wine" "$err"
 # The window says so before it opens.
 input="" run_captured env QT_QPA_PLATFORM=offscreen "$linux/quorlin" --wine "$missing/none"
 check "the window with a missing prefix exit" 1 "$code"
