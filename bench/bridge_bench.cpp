@@ -1,7 +1,7 @@
 // The window's exchange under Wine, from Linux: through a warm bridge, as
-// `quorlin --wine` makes it, against quorlin.exe's own exchange in the same
-// prefix (exchange_bench_win.exe), in rounds that take turns.
-// Usage: bridge_bench COUNT WINE EXCHANGE_BENCH_WIN   (WINEPREFIX set, with
+// `quorlin --wine` makes it, against a bare kernel32 client in the same
+// prefix (kernel32_call.exe), in rounds that take turns.
+// Usage: bridge_bench COUNT WINE KERNEL32_CALL   (WINEPREFIX set, with
 //        quorlin-standin.exe serving there)
 
 #include <algorithm>
@@ -58,7 +58,7 @@ Latency of_the_windows_program(const std::string& wine, const std::string& progr
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: bridge_bench COUNT WINE EXCHANGE_BENCH_WIN\n");
+    std::fprintf(stderr, "usage: bridge_bench COUNT WINE KERNEL32_CALL\n");
     return 2;
   }
   const int count = std::atoi(argv[1]);
@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
     theirs_p99.push_back(theirs.p99);
   }
   quorlin::bench::report_figure(
-      "Wine: window's exchange through a warm bridge, median (vs quorlin.exe's own)",
+      "Wine: window's exchange through a warm bridge, median (vs a bare kernel32 client)",
       median_of(ours_median), median_of(theirs_median), "us", 1.5);
   quorlin::bench::report_figure(
-      "Wine: window's exchange through a warm bridge, p99 (vs quorlin.exe's own)",
+      "Wine: window's exchange through a warm bridge, p99 (vs a bare kernel32 client)",
       median_of(ours_p99), median_of(theirs_p99), "us", 1.5);
   return 0;
 }

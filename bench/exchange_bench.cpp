@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "clients/page_exchange.h"
 #include "figure.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "latency.h"
 #include "link/exchange.h"
-#include "page_client.h"
 
 extern char** environ;
 
@@ -82,9 +82,9 @@ Both exchanges(const std::string& standin, int count) {
     unanswered +=
         quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1").answered() ? 0 : 1;
     const auto took_ours = Clock::now() - start;
-    bool answered = false;
+    char reply[64];
     start = Clock::now();
-    quorlin::bench::page_exchange("outv 1", answered);
+    const bool answered = page_exchange("outv 1", reply, sizeof reply) == 1;
     const auto took_page = Clock::now() - start;
     unanswered += answered ? 0 : 1;
     if (i >= kWarmUp) {

@@ -1,7 +1,7 @@
 // The exchange through --tcp against the real openc2e, against a bare
 // blocking socket client of the same protocol in the same run, alternating
 // so that both see the same engine and the same load.
-//   tcp_bench PORT ROUNDS
+//   tcp_bench PORT ROUNDS WHAT   (WHAT names the engine in the figures)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,8 +46,8 @@ std::string bare_exchange(std::uint16_t port, const std::string& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: tcp_bench PORT ROUNDS\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: tcp_bench PORT ROUNDS WHAT\n", stderr);
     return 2;
   }
   const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
   }
   const quorlin::bench::Latency our = quorlin::bench::latency_of(ours);
   const quorlin::bench::Latency floor = quorlin::bench::latency_of(bare);
-  quorlin::bench::report_figure("TCP: exchange with openc2e, median (vs a bare socket client)",
+  const std::string what = argv[3];
+  quorlin::bench::report_figure("TCP: exchange with " + what + ", median (vs a bare socket client)",
                                 our.median, floor.median, "us", 1.2);
-  quorlin::bench::report_figure("TCP: exchange with openc2e, p99 (vs a bare socket client)",
+  quorlin::bench::report_figure("TCP: exchange with " + what + ", p99 (vs a bare socket client)",
                                 our.p99, floor.p99, "us", 1.2);
   return 0;
 }

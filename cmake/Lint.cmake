@@ -4,7 +4,7 @@ if(CLANG_FORMAT)
   file(GLOB_RECURSE quorlin_format_files CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h
        ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
-       ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h
+       ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h ${PROJECT_SOURCE_DIR}/bench/*.c
        ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
   add_custom_target(lint
     COMMAND ${CLANG_FORMAT} --dry-run --Werror ${quorlin_format_files}

@@ -4,7 +4,6 @@
 // ping-pong of two named events between two Windows processes is shown for
 // reference.
 // Usage: exchange_bench_win [COUNT]   (with quorlin-standin.exe serving)
-//        exchange_bench_win --exchanges COUNT   (the exchange alone, for bridge_bench)
 //        exchange_bench_win --peer PING PONG   (the ping-pong's other side)
 
 #include <windows.h>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "figure.h"
-#include "game_exchanges.h"
 #include "latency.h"
 #include "link/exchange.h"
 
@@ -125,11 +123,6 @@ Both exchanges(int count) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--peer") {
     return serve_ping_pong(argv[2], argv[3]);
-  }
-  if (argc == 3 && std::string(argv[1]) == "--exchanges") {
-    const auto alone = quorlin::bench::time_game_exchanges(kWarmUp, std::atoi(argv[2]));
-    std::printf("EXCHANGES\t%.3f\t%.3f\n", alone.median, alone.p99);
-    return 0;
   }
   const int count = argc > 1 ? std::atoi(argv[1]) : 10'000;
   const Both both = exchanges(count);

@@ -120,8 +120,10 @@ class BareRichEdit {
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A paste, as the user makes it: the text on the clipboard, then WM_PASTE
-// to the focused pane.
-void paste(HWND pane, const std::wstring& text) {
+// to the focused pane, emptied first as the window empties it. A large
+// pane is emptied by a new control in its place, which takes its focus, so
+// `pane` follows it.
+void paste(quorlin::toolkit::Sheet& sheet, HWND& pane, const std::wstring& text) {
   const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
   std::memcpy(GlobalLock(memory), text.c_str(), bytes);
@@ -130,10 +132,17 @@ void paste(HWND pane, const std::wstring& text) {
   EmptyClipboard();
   SetClipboardData(CF_UNICODETEXT, memory);
   CloseClipboard();
-  SetWindowTextW(pane, L"");
   SetFocus(pane);
+  quorlin::toolkit::set_gadget_value("", sheet);
+  pane = GetFocus();
   SendMessageW(pane, WM_PASTE, 0, 0);
   RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // Line ends are one character in the control, two in the text.
+  if (pane == nullptr ||
+      static_cast<std::size_t>(GetWindowTextLengthW(pane)) + text.size() / 40 < text.size()) {
+    std::fprintf(stderr, "pane_bench: the paste did not reach the input pane whole\n");
+    std::exit(1);
+  }
 }
 
 HWND focused_after(HWND frame) {
@@ -167,7 +176,7 @@ int main(int argc, char** argv) {
     quorlin::bench::report_figure("Windows reply pane, " + shape + " (vs a bare rich edit)", ours,
                                   bare, "ms", 1.5);
     if (input != nullptr) {
-      const double pasted = median_ms([&] { paste(input, native); });
+      const double pasted = median_ms([&] { paste(frame.input_pane(), input, native); });
       quorlin::bench::report_figure(
           "Windows input pane, paste of " + shape + " (vs the reply pane)", pasted, ours, "ms", 0);
     }

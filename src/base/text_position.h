@@ -64,6 +64,13 @@ inline TextPosition position_at(std::string_view text, std::size_t offset) {
   return PositionCounter(text).at(offset);
 }
 
+// Where `inner`, a position in a text that begins at `start` of another
+// text, stands in that other text.
+inline TextPosition within(TextPosition start, TextPosition inner) {
+  return inner.line == 1 ? TextPosition{start.line, start.column + inner.column - 1}
+                         : TextPosition{start.line + inner.line - 1, inner.column};
+}
+
 // The offset of `position` in `text`; a position past a line's end or the
 // text's end is taken as that end, a column below 1 as 1.
 std::size_t offset_of(std::string_view text, TextPosition position);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -64,6 +65,17 @@ bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::vector<std::string> command_line_words(int argc, char** argv) {
+  // ASCII reads the same in every locale, and loading the locale costs a
+  // script that calls us per command a tenth of our start.
+  bool ascii = true;
+  for (int i = 1; i < argc && ascii; ++i) {
+    for (const char* c = argv[i]; *c != '\0' && ascii; ++c) {
+      ascii = static_cast<unsigned char>(*c) < 0x80;
+    }
+  }
+  if (ascii) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+  }
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   const bool as_given = std::strcmp(codeset, "UTF-8") == 0 ||

@@ -20,14 +20,14 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
 }
 
 std::string command_error_text(std::string_view label, std::string_view sent,
-                               std::string_view reply) {
+                               std::string_view reply, base::TextPosition from) {
   // The game counts the lines of the script, after its request's own line.
   const std::size_t script = link::script_start(sent);
   const std::optional<caos::ErrorPlace> place = caos::error_place(sent.substr(script), reply);
   if (!place) {
     return {};
   }
-  return located(label, base::position_at(sent, script + place->offset),
+  return located(label, base::within(from, base::position_at(sent, script + place->offset)),
                  base::quoted_safely(place->message, kShownOfAMessage));
 }
 

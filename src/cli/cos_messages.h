@@ -18,11 +18,12 @@ inline constexpr const char* kCommandLabel = "command";
 
 std::string located(std::string_view label, base::TextPosition at, std::string_view message);
 
-// The game's error `reply` to a command `sent` from `label`: its place
-// first, then the game's message (its control bytes shown, its place in
-// the command left out); nothing when the reply names no place.
+// The game's error `reply` to a command `sent` from `label`, where it
+// begins at `from`: its place first, then the game's message (its control
+// bytes shown, its place in the command left out); nothing when the reply
+// names no place.
 std::string command_error_text(std::string_view label, std::string_view sent,
-                               std::string_view reply);
+                               std::string_view reply, base::TextPosition from = {});
 
 // The game's error `reply` to `request` of a .cos file: a first line at
 // the error's place in the file (the part's first word when the game names

@@ -10,6 +10,7 @@
 
 #include "base/quoted.h"
 #include "cli/console.h"
+#include "cli/cos_messages.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/exchange.h"
@@ -31,17 +32,26 @@ void tell(const std::string& message) {
 struct Record {
   std::string bytes;
   bool too_long = false;
+  base::TextPosition start;  // where it begins in the input
 };
 
 // The next command from `input`, up to `end` or the input's end; nothing
 // at the input's end. Reads a byte at a time from the stream's buffer, so
-// that a command is sent as soon as its end has come.
-std::optional<Record> next_record(std::FILE* input, char end) {
+// that a command is sent as soon as its end has come. `at`, the position
+// of the input's next byte, moves past each byte read.
+std::optional<Record> next_record(std::FILE* input, char end, base::TextPosition& at) {
   Record record;
+  record.start = at;
   int c = 0;
   bool any = false;
   while ((c = std::getc(input)) != EOF) {
     any = true;
+    if (static_cast<char>(c) == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
     if (static_cast<char>(c) == end) {
       return record;
     }
@@ -70,13 +80,16 @@ bool blank(const std::string& bytes) {
   return bytes.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// One command: its reply printed, or why there is none told; the status.
+// One command, from `label` at `from`: its reply printed, or why there is
+// none told; the status.
 int send_one(link::Route& route, const Options& options, const std::string& bytes,
-             const std::string& name, std::atomic<bool>& cancel) {
+             const std::string& name, std::string_view label, base::TextPosition from,
+             std::atomic<bool>& cancel) {
   const ReplyEnd end = options.zero ? ReplyEnd::kZeroByte : ReplyEnd::kLineFeed;
   link::ExchangeResult result;
+  std::string text;
   try {
-    const std::string text = options.bytes ? bytes : game_text_of_input(bytes);
+    text = options.bytes ? bytes : game_text_of_input(bytes);
     if (const std::string warning = route.warning_for(text); !warning.empty()) {
       tell(name + ": " + warning);
     }
@@ -105,6 +118,12 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
   if (const std::string unknown = link::unknown_result_text(result); !unknown.empty()) {
     tell(name + ": " + unknown);
   } else if (result.outcome == link::Outcome::kGameError) {
+    const std::string place = command_error_text(
+        label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply), from);
+    std::fflush(stdout);
+    if (!place.empty()) {
+      std::fprintf(stderr, "%s\n", place.c_str());
+    }
     tell(name + ": the game reported an error in it; its reply is on standard output");
   }
   return exit_status_of(result);
@@ -137,9 +156,12 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
   const char end = options.zero ? '\0' : '\n';
   int worst = kExitAnswered;
   std::size_t number = 0;
+  const std::string label =
+      options.file && *options.file != "-" ? *options.file : std::string(kStandardInputLabel);
+  base::TextPosition at;
   while (!cancel.load()) {
     errno = 0;
-    std::optional<Record> record = next_record(input, end);
+    std::optional<Record> record = next_record(input, end, at);
     if (!record) {
       if (std::ferror(input)) {
         tell("could not read " + input_name + ": " + std::strerror(errno));
@@ -160,7 +182,7 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
       tell(name + " holds more than the game's block can take (" +
            link::with_thousands(link::kBlockSize - 25) + " characters); shorten it");
     } else {
-      status = send_one(route, options, record->bytes, name, cancel);
+      status = send_one(route, options, record->bytes, name, label, record->start, cancel);
     }
     if (status == interrupted_exit_code() && cancel.load()) {
       return status;

@@ -110,8 +110,15 @@ TcpSocket::Status TcpSocket::send_paced(std::string_view bytes, std::size_t& tak
     if (cancelled(cancel)) {
       return Status::kCancelled;
     }
-    const std::optional<net::PeerEnd> peer = net::peer_end(handle_);
-    sees_peer_ = peer.has_value();
+    // Before the first send nothing is unread, and the first pace's worth
+    // may go unasked: a short command costs one question of the kernel.
+    std::optional<net::PeerEnd> peer;
+    if (taken > 0) {
+      peer = net::peer_end(handle_);
+      sees_peer_ = peer.has_value();
+    } else {
+      peer = net::PeerEnd{};
+    }
     const std::size_t unread = peer ? std::min(peer->unread, taken) : 0;
     if (taken - unread > read_so_far) {
       read_so_far = taken - unread;

@@ -622,6 +622,25 @@ TEST(InjectAndStandIn, EachStopsAtTheFirstFailureAndKeepGoingGoesOnToTheHighestS
   EXPECT_EQ(refused.out, "1\n");
 }
 
+// As editors read it: the place in the input, counted from the command's
+// own start there, whichever line or record it is.
+TEST(InjectAndStandIn, EachNamesAnErrorsPlaceInItsInput) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const std::string file = testing::temporary_path("each.caos");
+  std::ofstream(file) << "outv 1\n\noutv 2 frob\n";
+  const Ran lines = inject({"--each", "-f", file}, "");
+  EXPECT_EQ(lines.exit_code, 4);
+  EXPECT_THAT(lines.err, HasSubstr(file + ":3:8: Error: unknown command \"frob\"\n"));
+  const char records[] = "outv 1\0outs \"a\"\n  frob\0outv 5 frob\0";
+  const Ran spanning =
+      inject({"--each", "-0", "--keep-going"}, std::string(records, sizeof records - 1));
+  EXPECT_THAT(spanning.err, HasSubstr("-:2:3: Error: unknown command \"frob\"\n"));
+  EXPECT_THAT(spanning.err, HasSubstr("-:2:15: Error: unknown command \"frob\"\n"))
+      << "a record that begins within a line counts its columns from there";
+  std::remove(file.c_str());
+}
+
 TEST(InjectAndStandIn, WatchSendsTheCommandAgainUntilCtrlCAndExitsZero) {
   StandIn game({"--delay", "200"});
   ASSERT_TRUE(game.ready());

@@ -40,6 +40,7 @@ set_tests_properties(quorlin_drill_win_tests PROPERTIES RESOURCE_LOCK game_names
 add_executable(pane_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/pane_bench_win.cpp)
 target_include_directories(pane_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(pane_bench_win PRIVATE quorlin_app quorlin_toolkit_native)
+add_executable(kernel32_call ${PROJECT_SOURCE_DIR}/bench/clients/kernel32_call.c)
 add_executable(colouring_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/colouring_bench_win.cpp)
 target_include_directories(colouring_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(colouring_bench_win PRIVATE quorlin_app quorlin_toolkit_native)
