@@ -71,8 +71,9 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
   try {
     child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
   } catch (const std::system_error& error) {
-    throw BridgeError("could not start the bridge to " + command_.place + " (" +
-                      command_.argv.front() + "): " + error.code().message());
+    throw BridgeError(BridgeTrouble::kStart, "could not start the bridge to " + command_.place +
+                                                 " (" + command_.argv.front() +
+                                                 "): " + error.code().message());
   }
   const auto deadline = Clock::now() + kStartLimit;
   for (;;) {
@@ -84,7 +85,8 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
         return true;
       }
     } catch (const ProtocolError& error) {
-      broken(std::string("the program started as the bridge to ") + command_.place +
+      broken(BridgeTrouble::kStart,
+             std::string("the program started as the bridge to ") + command_.place +
                  " is not a bridge of this version of Quorlin (" + error.what() +
                  "); install quorlin-bridge.exe of the same version",
              milliseconds(0));
@@ -101,7 +103,8 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
         parser_.feed(heard);
         break;
       case ChildProcess::Heard::kEnded:
-        broken(with_last_words("Wine could not start the bridge to " + command_.place + " (" +
+        broken(BridgeTrouble::kStart,
+               with_last_words("Wine could not start the bridge to " + command_.place + " (" +
                                    child_->how_it_ended() + ")",
                                child_->last_words()) +
                    "; check that Wine runs programs in that prefix",
@@ -110,7 +113,8 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
         if (Clock::now() < deadline) {
           break;
         }
-        broken("Wine did not start the bridge to " + command_.place + " within " +
+        broken(BridgeTrouble::kStart,
+               "Wine did not start the bridge to " + command_.place + " within " +
                    std::to_string(kStartLimit.count()) +
                    " seconds, so it was stopped; check that Wine runs programs in that prefix",
                milliseconds(0));
@@ -118,14 +122,14 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
   }
 }
 
-void WineBridge::broken(const std::string& why, milliseconds limit) {
+void WineBridge::broken(BridgeTrouble trouble, const std::string& why, milliseconds limit) {
   child_.reset();
   parser_ = FrameParser();
   // The command may have reached the game, and its answer may still come.
   if (limit.count() > 0) {
     notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
   }
-  throw BridgeError(why);
+  throw BridgeError(trouble, why);
 }
 
 std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
@@ -137,7 +141,7 @@ std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
         return frame;
       }
     } catch (const ProtocolError& error) {
-      broken(broke_protocol(command_.place, error), limit);
+      broken(BridgeTrouble::kLost, broke_protocol(command_.place, error), limit);
     }
     const auto now = Clock::now();
     if (cancel != nullptr && cancel->load() && !cancelled_at) {
@@ -161,7 +165,8 @@ std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
         parser_.feed(heard);
         break;
       case ChildProcess::Heard::kEnded:
-        broken(with_last_words("the bridge to " + command_.place + " ended during the exchange (" +
+        broken(BridgeTrouble::kLost,
+               with_last_words("the bridge to " + command_.place + " ended during the exchange (" +
                                    child_->how_it_ended() + ")",
                                child_->last_words()) +
                    ", so the game's reply is lost, and the game may still run the command; "
@@ -169,7 +174,8 @@ std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
                limit);
       case ChildProcess::Heard::kTimedOut:
         if (Clock::now() >= deadline) {
-          broken("the bridge to " + command_.place +
+          broken(BridgeTrouble::kLost,
+                 "the bridge to " + command_.place +
                      " gave no answer in the time that an exchange may take, so it was stopped; "
                      "the next command starts a new one",
                  limit);
@@ -202,7 +208,8 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   }
   const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
   if (!child_->send(request_frame(request))) {
-    broken("the bridge to " + command_.place +
+    broken(BridgeTrouble::kLost,
+           "the bridge to " + command_.place +
                " ended before it took the command, so the command was not sent; try again",
            milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
   }
@@ -216,7 +223,7 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   try {
     result = read_answer(*answer);
   } catch (const ProtocolError& error) {
-    broken(broke_protocol(command_.place, error), request.limit);
+    broken(BridgeTrouble::kLost, broke_protocol(command_.place, error), request.limit);
   }
   // A frame after the answer is a breach: this bridge serves no more.
   if (parser_.holds_bytes()) {

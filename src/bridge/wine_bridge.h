@@ -21,10 +21,26 @@
 
 namespace quorlin::bridge {
 
+// What kept a command from crossing the bridge, for callers that act on it;
+// the message says it to the user.
+enum class BridgeTrouble {
+  kNoWine,           // Wine is not installed
+  kNoPrefix,         // the prefix, or the home it is in, is not there
+  kNotAPrefix,       // the folder is not a prefix that Wine made
+  kNoBridgeProgram,  // quorlin-bridge.exe is not installed
+  kStart,            // the bridge did not start, or is not ours
+  kLost,             // the bridge ended, hung or broke its protocol in an exchange
+};
+
 // Wine or the bridge cannot be used; the message says why and what to do.
 class BridgeError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  BridgeError(BridgeTrouble trouble, const std::string& message)
+      : std::runtime_error(message), trouble_(trouble) {}
+  BridgeTrouble trouble() const { return trouble_; }
+
+ private:
+  BridgeTrouble trouble_;
 };
 
 struct BridgeCommand {
@@ -74,7 +90,8 @@ class WineBridge final : public link::Route {
   // end its exchange soon after, and so was killed.
   std::optional<Frame> next_frame(std::chrono::steady_clock::time_point deadline,
                                   const std::atomic<bool>* cancel, std::chrono::milliseconds limit);
-  [[noreturn]] void broken(const std::string& why, std::chrono::milliseconds limit);
+  [[noreturn]] void broken(BridgeTrouble trouble, const std::string& why,
+                           std::chrono::milliseconds limit);
 
   BridgeCommand command_;
   kernel::Kernel& notes_;

@@ -41,6 +41,7 @@ fs::path find_wine() {
     return "/usr/lib/wine/wine64";
   }
   throw BridgeError(
+      BridgeTrouble::kNoWine,
       "Wine is not installed (no wine or wine64 on the PATH), so no game under Wine can be "
       "reached; install it (sudo apt install wine), or leave out --wine");
 }
@@ -60,8 +61,9 @@ fs::path expanded(const std::string& given) {
     home = entry->pw_dir;
   }
   if (home == nullptr || *home == '\0') {
-    throw BridgeError("the Wine prefix \"" + given + "\" starts with " + given.substr(0, slash) +
-                      ", whose home is not known; give the prefix's full path");
+    throw BridgeError(BridgeTrouble::kNoPrefix,
+                      "the Wine prefix \"" + given + "\" starts with " + given.substr(0, slash) +
+                          ", whose home is not known; give the prefix's full path");
   }
   return fs::path(home + given.substr(slash));
 }
@@ -76,6 +78,7 @@ fs::path chosen_prefix(const std::string& given) {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') {
     throw BridgeError(
+        BridgeTrouble::kNoPrefix,
         "no Wine prefix was given, and without HOME there is no ~/.wine; give the game's prefix "
         "after --wine");
   }
@@ -86,20 +89,24 @@ fs::path checked_prefix(const fs::path& prefix) {
   std::error_code error;
   const fs::path full = fs::absolute(prefix, error).lexically_normal();
   if (fs::exists(full, error) && !fs::is_directory(full, error)) {
-    throw BridgeError("the Wine prefix \"" + prefix.string() +
-                      "\" is a file, not a folder; give the prefix in which the game runs, as "
-                      "in --wine ~/.wine");
+    throw BridgeError(BridgeTrouble::kNotAPrefix,
+                      "the Wine prefix \"" + prefix.string() +
+                          "\" is a file, not a folder; give the prefix in which the game runs, as "
+                          "in --wine ~/.wine");
   }
   if (!fs::is_directory(full, error)) {
-    throw BridgeError("the Wine prefix \"" + prefix.string() +
-                      "\" does not exist; give the prefix in which the game runs, as in "
-                      "--wine ~/.wine");
+    throw BridgeError(BridgeTrouble::kNoPrefix,
+                      "the Wine prefix \"" + prefix.string() +
+                          "\" does not exist; give the prefix in which the game runs, as in "
+                          "--wine ~/.wine");
   }
   // Wine would make any other folder a prefix of its own.
   if (!is_wine_prefix(full.string())) {
-    throw BridgeError("\"" + prefix.string() +
-                      "\" is not a Wine prefix (it has neither system.reg nor dosdevices); give "
-                      "the prefix in which the game runs, as in --wine ~/.wine");
+    throw BridgeError(
+        BridgeTrouble::kNotAPrefix,
+        "\"" + prefix.string() +
+            "\" is not a Wine prefix (it has neither system.reg nor dosdevices); give "
+            "the prefix in which the game runs, as in --wine ~/.wine");
   }
   return full.string().back() == '/' ? full.parent_path() : full;
 }
@@ -126,10 +133,11 @@ fs::path find_bridge() {
       return candidate.lexically_normal();
     }
   }
-  throw BridgeError("quorlin-bridge.exe is not installed (looked for " +
-                    installed.lexically_normal().string() + " and " +
-                    built.lexically_normal().string() +
-                    "); install the quorlin package, or build it with make windows");
+  throw BridgeError(BridgeTrouble::kNoBridgeProgram,
+                    "quorlin-bridge.exe is not installed (looked for " +
+                        installed.lexically_normal().string() + " and " +
+                        built.lexically_normal().string() +
+                        "); install the quorlin package, or build it with make windows");
 }
 
 }  // namespace

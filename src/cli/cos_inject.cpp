@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/cos_messages.h"
 #include "cli/options.h"
+#include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/tcp_route.h"
 
@@ -96,7 +97,7 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
     if (result.interrupted()) {
       tell("interrupted before the game answered " + request.name);
       tell_sent(sent);
-      return interrupted_exit_code();
+      return exit_status_of(result);
     }
     if (!result.answered()) {
       std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());
@@ -104,7 +105,7 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
       tell("that was for " + request.name +
            (result.no_answer_reason.empty() ? "; it may yet run" : ""));
       tell_sent(sent);
-      return kExitNoAnswer;
+      return exit_status_of(result);
     }
     const std::string& reply =
         injection.bytes && !result.binary_reply.empty() ? result.binary_reply : result.reply;
@@ -120,7 +121,7 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
                                   injection.file_label, injection.file_name)
                        .c_str());
       tell_sent(sent);
-      return kExitGameError;
+      return exit_status_of(result);
     }
     sent.push_back(request.name);
   }

@@ -120,12 +120,12 @@ class Kernel {
   virtual WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                                       std::chrono::milliseconds limit) noexcept = 0;
 
-  // Takes our own programs' turn at the open block `mapping` (a lock that
-  // no game sees: on Windows the named mutex `name`, in our emulation a lock
-  // on the block's own file), waiting at most `limit`; close() gives it back,
-  // and must come before the mapping's. A holder that dies gives it back
-  // too. Returns a null handle when another holder kept it for all of
-  // `limit`; throws KernelError when the lock cannot be made.
+  // Takes the turn at the open block `mapping`: the game's mutex `name`
+  // (on Windows the named mutex, in our emulation a lock on a file of its
+  // own), waiting at most `limit`; close() gives it back, and must come
+  // before the mapping's. A holder that dies gives it back too. Returns a
+  // null handle when another holder kept it for all of `limit`; throws
+  // KernelError when the lock cannot be made or `mapping` is not open.
   virtual Handle take_turn(Handle mapping, const std::string& name,
                            std::chrono::milliseconds limit) = 0;
 

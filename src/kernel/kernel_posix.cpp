@@ -28,6 +28,7 @@
 #include "kernel/posix_names.h"
 #include "kernel/posix_notes.h"
 #include "kernel/posix_object.h"
+#include "kernel/posix_retry.h"
 #include "kernel/posix_shared_file.h"
 
 namespace quorlin::kernel {
@@ -77,19 +78,7 @@ struct flock turn_lock(short type) {
 
 bool take_turn_lock(int fd, std::chrono::milliseconds limit) {
   struct flock lock = turn_lock(F_WRLCK);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::max(limit, std::chrono::milliseconds(0));
-  long pause_ns = 20'000;
-  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
-        std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    const timespec pause = {0, pause_ns};
-    nanosleep(&pause, nullptr);
-    pause_ns = std::min(pause_ns * 2, 1'000'000L);
-  }
-  return true;
+  return retry_until(limit, [&] { return fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
 class PosixKernel final : public Kernel {
@@ -224,7 +213,7 @@ class PosixKernel final : public Kernel {
     if (!take_turn_lock(opened.fd, limit)) {
       const int code = errno;
       close_shared_file(opened.fd, file);
-      if (code != EAGAIN && code != EACCES && code != EINTR) {
+      if (code != ETIMEDOUT) {
         throw KernelError("could not take " + label + " (" + object_path(file) +
                           "): " + system_reason(code));
       }

@@ -14,6 +14,7 @@
 #include "kernel/kernel.h"
 #include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
+#include "kernel/posix_retry.h"
 
 namespace quorlin::kernel {
 
@@ -52,24 +53,8 @@ bool held_set_up_by_another(int fd) {
 // so no opener ever sees the object unheld in between.
 bool hold(int fd) { return lock_bytes(fd, kHolderLockByte, 2, F_RDLCK); }
 
-// Non-blocking tries until the limit, so that a stopped peer holding the
-// guard delays us but never stalls us.
 bool take_guard(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kGuardLimit;
-  long pause_ns = 20'000;
-  while (!lock_byte(fd, kGuardLockByte, F_WRLCK)) {
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    const timespec pause = {0, pause_ns};
-    nanosleep(&pause, nullptr);
-    pause_ns = std::min(pause_ns * 2, 1'000'000L);
-  }
-  return true;
+  return retry_until(kGuardLimit, [fd] { return lock_byte(fd, kGuardLockByte, F_WRLCK); });
 }
 
 void release_guard(int fd) { lock_byte(fd, kGuardLockByte, F_UNLCK); }

@@ -321,8 +321,4 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
   return outcome;
 }
 
-std::string execute_caos(std::string_view text) {
-  return exchange(kernel::system_kernel(), kGameNames, text).reply;
-}
-
 }  // namespace quorlin::link

@@ -90,10 +90,6 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
                         std::chrono::milliseconds limit = kWaitLimit,
                         const std::atomic<bool>* cancel = nullptr);
 
-// The exchange with the game under its own names, returning the reply alone
-// whatever the outcome of the wait.
-std::string execute_caos(std::string_view text);
-
 // The names of the turn's lock and of the note of a late answer, for a game.
 std::string turn_name(const GameNames& names);
 std::string late_answer_note(const GameNames& names);

@@ -28,6 +28,18 @@ using caos::ScriptForm;
 class Route {
  public:
   virtual ~Route() = default;
+  // Sends `text` to the game and waits at most `limit` for its reply, then
+  // returns the outcome: answered, a game error (the reply is the game's
+  // message), no answer (with the reason, when one is known), or
+  // interrupted. Setting `*cancel`, from any thread, ends the wait within
+  // about 100 ms as interrupted, by the rules that keep the game safe: a
+  // command that the game may still run is remembered, so that its late
+  // answer is not taken for the next command's. Throws ExchangeError for a
+  // command that cannot be made (too long, a 0 byte, the turn kept by
+  // another program, the way broken), kernel::KernelError when this
+  // system's objects cannot be used, and through a bridge
+  // bridge::BridgeError. One exchange at a time: it may be called from any
+  // thread (the window calls it from a worker), but never from two at once.
   virtual ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                   const std::atomic<bool>* cancel) = 0;
   // Where the exchanges go, for people: "the Wine prefix /home/pat/.wine".

@@ -42,16 +42,17 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
       } catch (const bridge::BridgeError& error) {
         // The default prefix was looked at because a prefix named without
         // a path was taken for the command's first word.
-        const std::string why = error.what();
-        if (!choice.wine_prefix.empty() || choice.word_after_wine.empty() ||
-            why.find("prefix") == std::string::npos) {
+        const bool about_the_prefix = error.trouble() == bridge::BridgeTrouble::kNoPrefix ||
+                                      error.trouble() == bridge::BridgeTrouble::kNotAPrefix;
+        if (!choice.wine_prefix.empty() || choice.word_after_wine.empty() || !about_the_prefix) {
           throw;
         }
-        throw bridge::BridgeError(why + " (the word after --wine, \"" + choice.word_after_wine +
-                                  "\", was taken for the command, as it is not a path; for a "
-                                  "prefix of that name write --wine=" +
-                                  choice.word_after_wine + " or --wine ./" +
-                                  choice.word_after_wine + ")");
+        throw bridge::BridgeError(
+            error.trouble(),
+            std::string(error.what()) + " (the word after --wine, \"" + choice.word_after_wine +
+                "\", was taken for the command, as it is not a path; for a "
+                "prefix of that name write --wine=" +
+                choice.word_after_wine + " or --wine ./" + choice.word_after_wine + ")");
       }
     case Way::kTcp:
       return std::make_unique<link::TcpRoute>(choice.port, link::home_folder(), game_asked(choice));

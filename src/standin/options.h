@@ -5,19 +5,15 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/usage_error.h"
 #include "link/exchange.h"
 
 namespace quorlin::standin {
 
-// Wrong usage, for the user: the message says what was wrong.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using UsageError = base::UsageError;
 
 struct Options {
   std::size_t block_size = 1'048'600;

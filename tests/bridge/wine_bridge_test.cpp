@@ -293,6 +293,28 @@ TEST(WineBridgeCommand, TellsWhatIsWrongWithThePrefix) {
   std::filesystem::remove_all(folder);
 }
 
+// The route acts on the kind, as the user reads the message.
+TEST(WineBridgeCommand, TellsTheKindOfTroubleWithThePrefix) {
+  const std::string folder = testing::temporary_path("prefix");
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder + "/file") << "x";
+  const struct {
+    std::string prefix;
+    BridgeTrouble trouble;
+  } cases[] = {{folder + "/missing", BridgeTrouble::kNoPrefix},
+               {folder, BridgeTrouble::kNotAPrefix},
+               {folder + "/file", BridgeTrouble::kNotAPrefix}};
+  for (const auto& one : cases) {
+    try {
+      wine_bridge_command(one.prefix);
+      ADD_FAILURE() << one.prefix << " was taken";
+    } catch (const BridgeError& error) {
+      EXPECT_EQ(error.trouble(), one.trouble) << one.prefix << ": " << error.what();
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // A prefix that wineboot has just made has no registry files until its
 // wineserver saves them.
 TEST(WineBridgeCommand, TakesAFolderAsAPrefixByWhatWineMakesInIt) {
