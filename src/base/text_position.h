@@ -16,6 +16,27 @@ struct TextPosition {
   friend bool operator==(const TextPosition&, const TextPosition&) = default;
 };
 
+// The second half of a UTF-16 surrogate pair, which adds no column.
+template <typename Char>
+bool is_second_half(Char c) {
+  if constexpr (sizeof(Char) == 2) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+  } else {
+    return false;
+  }
+}
+
+// Moves `at` past the unit `c`.
+template <typename Char>
+void advance(TextPosition& at, Char c) {
+  if (c == Char('\n')) {
+    ++at.line;
+    at.column = 1;
+  } else if (!is_second_half(c)) {
+    ++at.column;
+  }
+}
+
 // Counts forward from the last offset it was asked for, so that asking for
 // offsets in increasing order costs one pass over the text in all; an
 // offset before the last one counts again from the start. An offset past
@@ -33,26 +54,12 @@ class BasicPositionCounter {
       position_ = TextPosition{};
     }
     for (; counted_ < offset; ++counted_) {
-      const Char c = text_[counted_];
-      if (c == Char('\n')) {
-        ++position_.line;
-        position_.column = 1;
-      } else if (!is_second_half(c)) {
-        ++position_.column;
-      }
+      advance(position_, text_[counted_]);
     }
     return position_;
   }
 
  private:
-  static bool is_second_half(Char c) {
-    if constexpr (sizeof(Char) == 2) {
-      return c >= 0xDC00 && c <= 0xDFFF;
-    } else {
-      return false;
-    }
-  }
-
   std::basic_string_view<Char> text_;
   std::size_t counted_ = 0;
   TextPosition position_;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/quoted.h"
+#include "base/text_position.h"
 #include "cli/console.h"
 #include "cli/cos_messages.h"
 #include "cli/outcome.h"
@@ -46,12 +47,7 @@ std::optional<Record> next_record(std::FILE* input, char end, base::TextPosition
   bool any = false;
   while ((c = std::getc(input)) != EOF) {
     any = true;
-    if (static_cast<char>(c) == '\n') {
-      ++at.line;
-      at.column = 1;
-    } else {
-      ++at.column;
-    }
+    base::advance(at, static_cast<char>(c));
     if (static_cast<char>(c) == end) {
       return record;
     }
