@@ -23,6 +23,7 @@
 #include "figure.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
+#include "kernel/system.h"
 #include "latency.h"
 #include "link/exchange.h"
 
@@ -73,14 +74,16 @@ struct Both {
 
 Both exchanges(const std::string& standin, int count) {
   const pid_t game = start_standin(standin);
-  auto& kernel = quorlin::kernel::system_kernel();
   std::vector<std::chrono::nanoseconds> ours;
   std::vector<std::chrono::nanoseconds> page;
   int unanswered = 0;
   for (int i = 0; i < kWarmUp + count; ++i) {
     auto start = Clock::now();
     unanswered +=
-        quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1").answered() ? 0 : 1;
+        quorlin::link::exchange(quorlin::kernel::system(), quorlin::link::kGameNames, "outv 1")
+                .answered()
+            ? 0
+            : 1;
     const auto took_ours = Clock::now() - start;
     char reply[64];
     start = Clock::now();

@@ -102,12 +102,11 @@ struct Both {
 };
 
 Both exchanges(int count) {
-  auto& kernel = quorlin::kernel::system_kernel();
   std::vector<std::chrono::nanoseconds> ours;
   std::vector<std::chrono::nanoseconds> bare;
   for (int i = 0; i < kWarmUp + count; ++i) {
     const auto start = Clock::now();
-    quorlin::link::exchange(kernel, quorlin::link::kGameNames, "outv 1");
+    quorlin::link::exchange(quorlin::kernel::system(), quorlin::link::kGameNames, "outv 1");
     const auto took = Clock::now() - start;
     const auto took_bare = bare_exchange();
     if (i >= kWarmUp) {

@@ -15,7 +15,7 @@
 
 #include "bridge/frames.h"
 #include "bridge/stdio.h"
-#include "kernel/kernel.h"
+#include "kernel/system.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 
@@ -106,17 +106,16 @@ void send(const std::string& frame) {
 std::string answer(const link::GameNames& names, const bridge::Request& request,
                    const std::atomic<bool>& cancel) {
   try {
-    kernel::Kernel& kernel = kernel::system_kernel();
     // The exchange before this one was cut off on the caller's side, and
     // its answer may still come: it must not be taken for this one's.
     // Whatever the caller says, an answer is not awaited for longer than
     // one limit.
     if (const auto until =
             link::note_time(std::to_string(request.late_until), link::now_ms(), request.limit)) {
-      kernel.keep_note(link::late_answer_note(names), std::to_string(*until));
+      kernel::system_notes().keep_note(link::late_answer_note(names), std::to_string(*until));
     }
     return bridge::result_frame(
-        link::exchange(kernel, names, request.text, request.limit, &cancel));
+        link::exchange(kernel::system(), names, request.text, request.limit, &cancel));
   } catch (const kernel::KernelError& error) {
     return bridge::failure_frame(Failure::kKernel, error.what());
   } catch (const link::CommandTooLong& error) {

@@ -33,16 +33,16 @@ std::string with_last_words(std::string message, const std::string& words) {
   return message;
 }
 
-std::string broke_protocol(const std::string& place, const ProtocolError& error) {
-  return "the bridge to " + place + " broke its protocol (" + error.what() +
+std::string broke_protocol(const std::string& target, const ProtocolError& error) {
+  return "the bridge to " + target + " broke its protocol (" + error.what() +
          "), so it was stopped; the next command starts a new one";
 }
 
 }  // namespace
 
-std::string cut_note_name(const std::string& place) {
+std::string cut_note_name(const std::string& target) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : place) {
+  for (const char c : target) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
   char digits[17] = {};
@@ -50,8 +50,8 @@ std::string cut_note_name(const std::string& place) {
   return std::string("Quorlin cut exchange ") + digits;
 }
 
-WineBridge::WineBridge(BridgeCommand command, kernel::Kernel& notes)
-    : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.place)) {}
+WineBridge::WineBridge(BridgeCommand command, kernel::Notes& notes)
+    : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.target)) {}
 
 WineBridge::~WineBridge() {
   if (!child_) {
@@ -71,53 +71,66 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
   try {
     child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
   } catch (const std::system_error& error) {
-    throw BridgeError(BridgeTrouble::kStart, "could not start the bridge to " + command_.place +
+    throw BridgeError(BridgeTrouble::kStart, "could not start the bridge to " + command_.target +
                                                  " (" + command_.argv.front() +
                                                  "): " + error.code().message());
   }
   const auto deadline = Clock::now() + kStartLimit;
-  for (;;) {
-    std::optional<Frame> frame;
-    try {
-      frame = parser_.next();
-      if (frame) {
-        read_hello(*frame);
+  std::optional<Frame> hello;
+  try {
+    switch (listen(deadline, cancel, hello)) {
+      case Listened::kFrame:
+        read_hello(*hello);
         return true;
-      }
-    } catch (const ProtocolError& error) {
-      broken(BridgeTrouble::kStart,
-             std::string("the program started as the bridge to ") + command_.place +
-                 " is not a bridge of this version of Quorlin (" + error.what() +
-                 "); install quorlin-bridge.exe of the same version",
-             milliseconds(0));
-    }
-    if (cancel != nullptr && cancel->load()) {
-      child_.reset();  // it had no command yet
-      return false;
-    }
-    std::string heard;
-    const auto until =
-        cancel == nullptr ? deadline : std::min(deadline, Clock::now() + kCancelCheck);
-    switch (child_->wait(until, heard, parser_.room())) {
-      case ChildProcess::Heard::kOutput:
-        parser_.feed(heard);
-        break;
-      case ChildProcess::Heard::kEnded:
+      case Listened::kCancelled:
+        child_.reset();  // it had no command yet
+        return false;
+      case Listened::kEnded:
         broken(BridgeTrouble::kStart,
-               with_last_words("Wine could not start the bridge to " + command_.place + " (" +
+               with_last_words("Wine could not start the bridge to " + command_.target + " (" +
                                    child_->how_it_ended() + ")",
                                child_->last_words()) +
                    "; check that Wine runs programs in that prefix",
                milliseconds(0));
+      case Listened::kTimedOut:
+        break;
+    }
+  } catch (const ProtocolError& error) {
+    broken(BridgeTrouble::kStart,
+           std::string("the program started as the bridge to ") + command_.target +
+               " is not a bridge of this version of Quorlin (" + error.what() +
+               "); install quorlin-bridge.exe of the same version",
+           milliseconds(0));
+  }
+  broken(BridgeTrouble::kStart,
+         "Wine did not start the bridge to " + command_.target + " within " +
+             std::to_string(kStartLimit.count()) +
+             " seconds, so it was stopped; check that Wine runs programs in that prefix",
+         milliseconds(0));
+}
+
+WineBridge::Listened WineBridge::listen(Clock::time_point until, const std::atomic<bool>* cancel,
+                                        std::optional<Frame>& frame) {
+  for (;;) {
+    if ((frame = parser_.next())) {
+      return Listened::kFrame;
+    }
+    if (cancel != nullptr && cancel->load()) {
+      return Listened::kCancelled;
+    }
+    std::string heard;
+    const auto step = cancel == nullptr ? until : std::min(until, Clock::now() + kCancelCheck);
+    switch (child_->wait(step, heard, parser_.room())) {
+      case ChildProcess::Heard::kOutput:
+        parser_.feed(heard);
+        break;
+      case ChildProcess::Heard::kEnded:
+        return Listened::kEnded;
       case ChildProcess::Heard::kTimedOut:
-        if (Clock::now() < deadline) {
-          break;
+        if (Clock::now() >= until) {
+          return Listened::kTimedOut;
         }
-        broken(BridgeTrouble::kStart,
-               "Wine did not start the bridge to " + command_.place + " within " +
-                   std::to_string(kStartLimit.count()) +
-                   " seconds, so it was stopped; check that Wine runs programs in that prefix",
-               milliseconds(0));
+        break;
     }
   }
 }
@@ -134,55 +147,46 @@ void WineBridge::broken(BridgeTrouble trouble, const std::string& why, milliseco
 
 std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
                                             const std::atomic<bool>* cancel, milliseconds limit) {
-  std::optional<Clock::time_point> cancelled_at;
-  for (;;) {
-    try {
-      if (std::optional<Frame> frame = parser_.next()) {
-        return frame;
-      }
-    } catch (const ProtocolError& error) {
-      broken(BridgeTrouble::kLost, broke_protocol(command_.place, error), limit);
-    }
-    const auto now = Clock::now();
-    if (cancel != nullptr && cancel->load() && !cancelled_at) {
+  std::optional<Frame> frame;
+  Listened listened = Listened::kTimedOut;
+  try {
+    listened = listen(deadline, cancel, frame);
+    if (listened == Listened::kCancelled) {
+      // The bridge is asked to end its exchange, and given a little while.
       child_->send(cancel_frame());
-      cancelled_at = now;
+      listened = listen(std::min(deadline, Clock::now() + kAfterCancel), nullptr, frame);
+      if (listened == Listened::kTimedOut && Clock::now() < deadline) {
+        // It did not end its exchange in time: it is killed, and the answer
+        // that may yet come is remembered as for any cut exchange.
+        child_.reset();
+        parser_ = FrameParser();
+        notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
+        return std::nullopt;
+      }
     }
-    if (cancelled_at && now >= *cancelled_at + kAfterCancel) {
-      // It did not end its exchange in time: it is killed, and the answer
-      // that may yet come is remembered as for any cut exchange.
-      child_.reset();
-      parser_ = FrameParser();
-      notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
-      return std::nullopt;
-    }
-    const auto until = cancel == nullptr ? deadline
-                       : cancelled_at    ? std::min(deadline, *cancelled_at + kAfterCancel)
-                                         : std::min(deadline, now + kCancelCheck);
-    std::string heard;
-    switch (child_->wait(until, heard, parser_.room())) {
-      case ChildProcess::Heard::kOutput:
-        parser_.feed(heard);
-        break;
-      case ChildProcess::Heard::kEnded:
-        broken(BridgeTrouble::kLost,
-               with_last_words("the bridge to " + command_.place + " ended during the exchange (" +
-                                   child_->how_it_ended() + ")",
-                               child_->last_words()) +
-                   ", so the game's reply is lost, and the game may still run the command; "
-                   "the next command starts a new bridge",
-               limit);
-      case ChildProcess::Heard::kTimedOut:
-        if (Clock::now() >= deadline) {
-          broken(BridgeTrouble::kLost,
-                 "the bridge to " + command_.place +
-                     " gave no answer in the time that an exchange may take, so it was stopped; "
-                     "the next command starts a new one",
-                 limit);
-        }
-        break;
-    }
+  } catch (const ProtocolError& error) {
+    broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), limit);
   }
+  switch (listened) {
+    case Listened::kFrame:
+      return frame;
+    case Listened::kEnded:
+      broken(BridgeTrouble::kLost,
+             with_last_words("the bridge to " + command_.target + " ended during the exchange (" +
+                                 child_->how_it_ended() + ")",
+                             child_->last_words()) +
+                 ", so the game's reply is lost, and the game may still run the command; "
+                 "the next command starts a new bridge",
+             limit);
+    case Listened::kCancelled:
+    case Listened::kTimedOut:
+      break;
+  }
+  broken(BridgeTrouble::kLost,
+         "the bridge to " + command_.target +
+             " gave no answer in the time that an exchange may take, so it was stopped; "
+             "the next command starts a new one",
+         limit);
 }
 
 link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds limit,
@@ -209,7 +213,7 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
   if (!child_->send(request_frame(request))) {
     broken(BridgeTrouble::kLost,
-           "the bridge to " + command_.place +
+           "the bridge to " + command_.target +
                " ended before it took the command, so the command was not sent; try again",
            milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
   }
@@ -223,7 +227,7 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   try {
     result = read_answer(*answer);
   } catch (const ProtocolError& error) {
-    broken(BridgeTrouble::kLost, broke_protocol(command_.place, error), request.limit);
+    broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), request.limit);
   }
   // A frame after the answer is a breach: this bridge serves no more.
   if (parser_.holds_bytes()) {

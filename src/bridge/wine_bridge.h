@@ -16,7 +16,7 @@
 
 #include "bridge/child_process.h"
 #include "bridge/frames.h"
-#include "kernel/kernel.h"
+#include "kernel/notes.h"
 #include "link/route.h"
 
 namespace quorlin::bridge {
@@ -46,7 +46,7 @@ class BridgeError : public std::runtime_error {
 struct BridgeCommand {
   std::vector<std::string> argv;
   std::vector<std::string> environment;  // NAME=VALUE, added to ours
-  std::string place;                     // where it reaches, for messages
+  std::string target;                    // where it reaches, for messages
 };
 
 // The bridge under Wine in `prefix`, or when it is empty in $WINEPREFIX,
@@ -60,15 +60,15 @@ BridgeCommand wine_bridge_command(const std::string& prefix,
 // the first wineserver in it has saved the registry, dosdevices.
 bool is_wine_prefix(const std::string& folder);
 
-// The name of the note that keeps, for a bridge's place, until when the
+// The name of the note that keeps, for a bridge's target, until when the
 // answer to an exchange cut off with its bridge may still come.
-std::string cut_note_name(const std::string& place);
+std::string cut_note_name(const std::string& target);
 
 class WineBridge final : public link::Route {
  public:
   // `notes` keeps, across our processes, that an exchange was cut off with
   // its bridge, so that its late answer is not taken for the next command's.
-  explicit WineBridge(BridgeCommand command, kernel::Kernel& notes = kernel::system_kernel());
+  explicit WineBridge(BridgeCommand command, kernel::Notes& notes = kernel::system_notes());
   WineBridge(const WineBridge&) = delete;
   WineBridge& operator=(const WineBridge&) = delete;
   ~WineBridge() override;
@@ -77,7 +77,7 @@ class WineBridge final : public link::Route {
   // ends during the exchange, or breaks the protocol, having stopped it.
   link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                                 const std::atomic<bool>* cancel) override;
-  std::string where() const override { return command_.place + " (--wine)"; }
+  std::string where() const override { return command_.target + " (--wine)"; }
 
   // The running bridge's process, if one runs.
   pid_t bridge_pid() const { return child_ ? child_->pid() : -1; }
@@ -86,6 +86,12 @@ class WineBridge final : public link::Route {
   // Starts a bridge and waits for its hello; false, with none left
   // running, when `cancel` is set meanwhile.
   bool start(const std::atomic<bool>* cancel);
+  enum class Listened { kFrame, kCancelled, kEnded, kTimedOut };
+  // Feeds the parser what the bridge says until a whole frame stands in it
+  // (`frame`), `cancel` is seen set, the bridge ends, or `until` comes.
+  // Throws ProtocolError.
+  Listened listen(std::chrono::steady_clock::time_point until, const std::atomic<bool>* cancel,
+                  std::optional<Frame>& frame);
   // The next frame; nothing when `cancel` was set and the bridge did not
   // end its exchange soon after, and so was killed.
   std::optional<Frame> next_frame(std::chrono::steady_clock::time_point deadline,
@@ -94,7 +100,7 @@ class WineBridge final : public link::Route {
                            std::chrono::milliseconds limit);
 
   BridgeCommand command_;
-  kernel::Kernel& notes_;
+  kernel::Notes& notes_;
   std::string note_name_;
   std::unique_ptr<ChildProcess> child_;
   FrameParser parser_;

@@ -144,19 +144,19 @@ fs::path find_bridge() {
 
 BridgeCommand wine_bridge_command(const std::string& prefix, std::string_view game) {
   const fs::path wine = find_wine();
-  const fs::path place = checked_prefix(chosen_prefix(prefix));
+  const fs::path folder = checked_prefix(chosen_prefix(prefix));
   const fs::path bridge = find_bridge();
   BridgeCommand command;
   command.argv = {wine.string(), bridge.string()};
   if (game != link::kDefaultGame) {
     command.argv.insert(command.argv.end(), {"--game", std::string(game)});
   }
-  command.environment = {"WINEPREFIX=" + place.string()};
+  command.environment = {"WINEPREFIX=" + folder.string()};
   // Wine's own notes would only bury what the bridge says when it fails.
   if (std::getenv("WINEDEBUG") == nullptr) {
     command.environment.emplace_back("WINEDEBUG=-all");
   }
-  command.place = "the Wine prefix \"" + place.string() + "\"";
+  command.target = "the Wine prefix \"" + folder.string() + "\"";
   return command;
 }
 

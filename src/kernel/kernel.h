@@ -7,7 +7,7 @@
 // implements it.
 //
 // One way to fail: an operation that makes or opens something (a mapping,
-// a view, an event, a turn, a note) throws KernelError, whose message names
+// a view, an event, a turn) throws KernelError, whose message names
 // the object and gives the system's reason; an operation on an open handle
 // never throws, but says it failed by its result (false, kFailed), except
 // check_intact, which throws when the object was cut short. Every
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -106,12 +105,12 @@ class Kernel {
   // a wait in our emulation while 128 others wait on the same event.
   virtual WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept = 0;
 
-  // Takes now the place in `event` that this handle's waits will use, and
+  // Claims now the slot in `event` that this handle's waits will use, and
   // keeps it with the handle, so that a wait that follows cannot fail for
   // want of one. False on a handle that is not an event, and in our
   // emulation while 128 others wait on the event (kernel32 has no such
   // bound).
-  virtual bool keep_waiter_place(Handle event) noexcept = 0;
+  virtual bool keep_waiter_slot(Handle event) noexcept = 0;
 
   // Sets `to_set` and waits on `to_wait` as one step: the wait has begun
   // before the set, so a pulse that anyone sends after seeing the set
@@ -120,26 +119,18 @@ class Kernel {
   virtual WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                                       std::chrono::milliseconds limit) noexcept = 0;
 
-  // Takes the turn at the open block `mapping`: the game's mutex `name`
-  // (on Windows the named mutex, in our emulation a lock on a file of its
-  // own), waiting at most `limit`; close() gives it back, and must come
-  // before the mapping's. A holder that dies gives it back too. Returns a
-  // null handle when another holder kept it for all of `limit`; throws
-  // KernelError when the lock cannot be made or `mapping` is not open.
-  virtual Handle take_turn(Handle mapping, const std::string& name,
-                           std::chrono::milliseconds limit) = 0;
+  // Takes the turn: the game's mutex `name` (on Windows the named mutex,
+  // in our emulation a lock on a file of its own), waiting at most `limit`;
+  // close() gives it back, and must come before the block's. A holder that
+  // dies gives it back too. Returns a null handle when another holder kept
+  // it for all of `limit`; throws KernelError when the lock cannot be made.
+  virtual Handle take_turn(const std::string& name, std::chrono::milliseconds limit) = 0;
 
-  // A short note of the current user's, kept under `name` after every
-  // process has ended, until it is taken: take_note returns it and removes
-  // it, or returns nothing when there is none. Throws KernelError when the
-  // note cannot be kept or read.
-  virtual void keep_note(const std::string& name, const std::string& text) = 0;
-  virtual std::optional<std::string> take_note(const std::string& name) = 0;
-
-  // Whether the process with this id (a game's, from its block's header)
-  // has ended, or never was. A process that cannot be asked counts as
-  // running. Never blocks.
-  virtual bool process_has_ended(std::uint32_t id) noexcept = 0;
+  // Whether some process may hold the mapping `name` open now, asked
+  // without opening anything that could make it. False only where that
+  // can be known (our emulation); kernel32 can tell only by opening, so
+  // there it is always true.
+  virtual bool mapping_may_be_held(const std::string& name) noexcept = 0;
 
   // Closes a mapping, an event or a turn; a null handle is ignored. No other
   // thread may be inside a call on the handle then, nor make one after: a

@@ -1,11 +1,8 @@
 // The kernel over our own POSIX emulation of Windows' named objects.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +22,6 @@
 #include "kernel/posix_folder.h"
 #include "kernel/posix_mapping_guard.h"
 #include "kernel/posix_names.h"
-#include "kernel/posix_notes.h"
 #include "kernel/posix_object.h"
 #include "kernel/posix_retry.h"
 #include "kernel/posix_shared_file.h"
@@ -168,14 +163,14 @@ class PosixKernel final : public Kernel {
     return object == nullptr ? WaitOutcome::kFailed : wait_on(*object, limit);
   }
 
-  bool keep_waiter_place(Handle event) noexcept override {
+  bool keep_waiter_slot(Handle event) noexcept override {
     PosixObject* object = event_of(event);
     if (object == nullptr) {
       return false;
     }
     try {
-      const BorrowedPlace place(*object);
-      return place.get().slot != nullptr;
+      const BorrowedClaim claim(*object);
+      return claim.get().slot != nullptr;
     } catch (...) {
       return false;
     }
@@ -188,8 +183,8 @@ class PosixKernel final : public Kernel {
     if (setting == nullptr || waiting == nullptr) {
       return WaitOutcome::kFailed;
     }
-    const BorrowedPlace place(*waiting);
-    ArmedWait wait(*waiting->event, place.get(), waiting->probe(), waiting->cut);
+    const BorrowedClaim claim(*waiting);
+    ArmedWait wait(*waiting->event, claim.get(), waiting->probe(), waiting->cut);
     if (!wait.armed()) {
       return WaitOutcome::kFailed;
     }
@@ -201,12 +196,7 @@ class PosixKernel final : public Kernel {
                                                          : wait.finish(limit);
   }
 
-  Handle take_turn(Handle mapping, const std::string& name,
-                   std::chrono::milliseconds limit) override {
-    PosixObject* block = object_of(mapping);
-    if (block == nullptr || block->kind != ObjectKind::kMapping) {
-      throw KernelError("could not take the turn: the shared memory block is not open");
-    }
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
     const std::string file = object_file_name(ObjectKind::kTurn, name, object_owner());
     const std::string label = "the lock \"" + name + "\"";
     const SharedFile opened = open_shared_file(file, label, kTurnFileSize, [](int) {});
@@ -223,29 +213,12 @@ class PosixKernel final : public Kernel {
         new PosixObject(ObjectKind::kTurn, opened.fd, file, label, opened.size, nullptr));
   }
 
-  void keep_note(const std::string& name, const std::string& text) override {
-    keep_posix_note(name, text);
-  }
-
-  std::optional<std::string> take_note(const std::string& name) override {
-    return take_posix_note(name);
-  }
-
-  // A pidfd is readable once the process has ended, even before it is
-  // reaped, which kill(pid, 0) cannot tell.
-  bool process_has_ended(std::uint32_t id) noexcept override {
-    const auto pid = static_cast<pid_t>(id);
-    if (pid <= 0) {
+  bool mapping_may_be_held(const std::string& name) noexcept override {
+    try {
+      return shared_file_is_held(object_file_name(ObjectKind::kMapping, name, object_owner()));
+    } catch (const KernelError&) {
       return false;
     }
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) {
-      return errno == ESRCH || (errno == ENOSYS && kill(pid, 0) != 0 && errno == ESRCH);
-    }
-    pollfd entry{fd, POLLIN, 0};
-    const bool ended = poll(&entry, 1, 0) > 0;
-    ::close(fd);
-    return ended;
   }
 
   void close(Handle handle) noexcept override {
@@ -259,9 +232,9 @@ class PosixKernel final : public Kernel {
       close_shared_file(object->fd, object->file_name);
       return;
     }
-    // The places' slots lie in the mapping: give them back before it goes.
-    for (const WaiterPlace place : object->places) {
-      BorrowedPlace::give_back(*object, place);
+    // The claims' slots lie in the mapping: give them back before it goes.
+    for (const SlotClaim claim : object->claims) {
+      BorrowedClaim::give_back(*object, claim);
     }
     if (object->event != nullptr) {
       unguard_mapping(object->event);

@@ -15,7 +15,6 @@
 #include "base/system_reason.h"
 #include "kernel/createfilemapping_win.h"
 #include "kernel/kernel.h"
-#include "kernel/notes_win.h"
 
 namespace quorlin::kernel {
 
@@ -177,7 +176,7 @@ class WinKernel final : public Kernel {
   }
 
   // kernel32 keeps no count of waiters to run out of.
-  bool keep_waiter_place(Handle event) noexcept override { return native(event) != nullptr; }
+  bool keep_waiter_slot(Handle event) noexcept override { return native(event) != nullptr; }
 
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override {
@@ -187,7 +186,7 @@ class WinKernel final : public Kernel {
     return first == WaitOutcome::kTimedOut ? wait_until(native(to_wait), deadline) : first;
   }
 
-  Handle take_turn(Handle, const std::string& name, std::chrono::milliseconds limit) override {
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     if (mutex == nullptr) {
       throw KernelError("could not open the lock \"" + name + "\": " + last_reason());
@@ -211,23 +210,7 @@ class WinKernel final : public Kernel {
     return ours(mutex);
   }
 
-  void keep_note(const std::string& name, const std::string& text) override {
-    keep_win_note(name, text);
-  }
-
-  std::optional<std::string> take_note(const std::string& name) override {
-    return take_win_note(name);
-  }
-
-  bool process_has_ended(std::uint32_t id) noexcept override {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (process == nullptr) {
-      return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
-    }
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-  }
+  bool mapping_may_be_held(const std::string&) noexcept override { return true; }
 
   void close(Handle object) noexcept override {
     if (object) {

@@ -1,4 +1,10 @@
-#include "kernel/notes_win.h"
+// The current user's notes on Windows: one small file each in the user's
+// folder for temporary files, readable by the user alone. A note is written
+// under a name of its own and moved into place, which replaces whatever
+// stood there (a link too) without writing through it. Only a plain file
+// with one name, of that name, is read as a note; anything else there is
+// replaced and removed, never deleted through, and that is said once on
+// standard error.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -11,6 +17,7 @@
 
 #include "base/system_reason.h"
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
 
 namespace quorlin::kernel {
 namespace {
@@ -142,8 +149,6 @@ void tell_removed(const std::wstring& path) {
   }
 }
 
-}  // namespace
-
 void keep_win_note(const std::string& name, const std::string& text) {
   const std::wstring path = note_path(name);
   const std::wstring draft = draft_of(path);
@@ -179,6 +184,23 @@ std::optional<std::string> take_win_note(const std::string& name) {
   CloseHandle(file);
   remove_entry(path);
   return text;
+}
+
+class WinNotes final : public Notes {
+ public:
+  void keep_note(const std::string& name, const std::string& text) override {
+    keep_win_note(name, text);
+  }
+  std::optional<std::string> take_note(const std::string& name) override {
+    return take_win_note(name);
+  }
+};
+
+}  // namespace
+
+Notes& system_notes() {
+  static WinNotes notes;
+  return notes;
 }
 
 }  // namespace quorlin::kernel

@@ -141,13 +141,12 @@ void pulse_event_state(EventState& state, Probe probe) {
 
 void reset_event_state(EventState& state) { U32(state.signalled).store(0); }
 
-ArmedWait::ArmedWait(EventState& state, WaiterPlace place, Probe probe,
-                     const std::atomic<bool>* cut)
-    : place_(place), cut_(cut) {
-  if (place.slot == nullptr) {
+ArmedWait::ArmedWait(EventState& state, SlotClaim claim, Probe probe, const std::atomic<bool>* cut)
+    : claim_(claim), cut_(cut) {
+  if (claim.slot == nullptr) {
     return;
   }
-  WaiterSlot& slot = *place.slot;
+  WaiterSlot& slot = *claim.slot;
   U64(slot.ticket).store(U64(state.next_ticket).fetch_add(1));
   waiting_word_ = with_state(U32(slot.word).load(), kWaiting);
   U32(slot.word).store(waiting_word_);
@@ -178,8 +177,8 @@ void ArmedWait::leave() {
   if (!waiting_) {
     return;
   }
-  std::uint32_t word = U32(place_.slot->word).load();
-  while (!U32(place_.slot->word).compare_exchange_weak(word, with_state(word, kReserved))) {
+  std::uint32_t word = U32(claim_.slot->word).load();
+  while (!U32(claim_.slot->word).compare_exchange_weak(word, with_state(word, kReserved))) {
   }
   waiting_ = false;
 }
@@ -195,7 +194,7 @@ WaitOutcome ArmedWait::finish(std::chrono::milliseconds limit) {
   const std::int64_t deadline = deadline_after(limit);
   const std::int64_t spin_until =
       may_run_beside_setter() ? std::min(monotonic_ns() + kSpinNs, deadline) : 0;
-  std::uint32_t* word = &place_.slot->word;
+  std::uint32_t* word = &claim_.slot->word;
   for (;;) {
     // Loaded before the flag is read: a fault in this load is what marks a
     // cut mapping.

@@ -51,27 +51,27 @@ struct Probe {
   const std::atomic<int>* lent_slot = nullptr;
 };
 
-// A waiter's place in an event: a slot of the event's file, reserved for as
-// long as the place is kept, whose byte is locked through `lock_fd`, so
+// A waiter's claim in an event: a slot of the event's file, reserved for as
+// long as the claim is kept, whose byte is locked through `lock_fd`, so
 // that every other open file description sees the lock. The descriptor is
-// the place's own, or, for one place of each handle, the handle's (`lent`);
-// the handle's probe then knows that slot as its own. A place is kept
+// the claim's own, or, for one claim of each handle, the handle's (`lent`);
+// the handle's probe then knows that slot as its own. A claim is kept
 // between waits, so that a thread that waits again and again takes no lock
 // each time.
-struct WaiterPlace {
+struct SlotClaim {
   int lock_fd = -1;
   bool lent = false;
   WaiterSlot* slot = nullptr;
 };
 
-// Reserves a free slot for a place on `lock_fd`; a place without a slot
+// Reserves a free slot for a claim on `lock_fd`; a claim without a slot
 // when none is free. `lent_slot`, for a descriptor lent by the handle, is
 // told the slot before anyone may judge its owner. Through `probe` the
 // slots of waiters that died are found.
-WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot, Probe probe);
-// Gives the slot back, and closes the place's descriptor unless it was
+SlotClaim claim_slot(EventState& state, int lock_fd, std::atomic<int>* lent_slot, Probe probe);
+// Gives the slot back, and closes the claim's descriptor unless it was
 // lent; a lent descriptor keeps the slot's lock until the handle closes it.
-void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept;
+void give_back_claim(SlotClaim claim, std::atomic<int>* lent_slot) noexcept;
 
 void initialise_event(EventState& state, EventMode mode);
 bool is_event_state(const EventState& state);
@@ -83,31 +83,31 @@ void reset_event_state(EventState& state);
 
 // A wait in two steps: from the constructor on, a set or pulse can release
 // the waiter; finish() then blocks until it is released or the limit has
-// passed, never returning a timeout before the limit. A place without a
+// passed, never returning a timeout before the limit. A claim without a
 // slot gives kFailed, and so does a wait whose mapping is found `cut` (a
 // peer shrank the file): a waiter looks at the flag at least once a second.
 class ArmedWait {
  public:
-  ArmedWait(EventState& state, WaiterPlace place, Probe probe,
+  ArmedWait(EventState& state, SlotClaim claim, Probe probe,
             const std::atomic<bool>* cut = nullptr);
   ArmedWait(const ArmedWait&) = delete;
   ArmedWait& operator=(const ArmedWait&) = delete;
   ~ArmedWait();
 
-  bool armed() const { return place_.slot != nullptr; }
+  bool armed() const { return claim_.slot != nullptr; }
   WaitOutcome finish(std::chrono::milliseconds limit);
 
  private:
   void leave();
 
-  WaiterPlace place_;
+  SlotClaim claim_;
   const std::atomic<bool>* cut_;
   std::uint32_t waiting_word_ = 0;
   bool waiting_ = false;
   bool released_ = false;
 };
 
-// A wait of 0 needs no place: it only looks at the state.
+// A wait of 0 needs no claim: it only looks at the state.
 WaitOutcome try_wait_event_state(EventState& state);
 
 }  // namespace quorlin::kernel

@@ -29,38 +29,38 @@ int open_lock_fd(const PosixObject& object) {
 
 }  // namespace
 
-BorrowedPlace::BorrowedPlace(PosixObject& object) : object_(object) {
+BorrowedClaim::BorrowedClaim(PosixObject& object) : object_(object) {
   {
-    const std::lock_guard<std::mutex> lock(object.places_guard);
-    if (!object.places.empty()) {
-      place_ = object.places.back();
-      object.places.pop_back();
+    const std::lock_guard<std::mutex> lock(object.claims_guard);
+    if (!object.claims.empty()) {
+      claim_ = object.claims.back();
+      object.claims.pop_back();
       return;
     }
   }
   bool lent = false;
   if (object.fd_lent.compare_exchange_strong(lent, true)) {
-    place_ = reserve_place(*object.event, object.fd, &object.lent_slot, object.probe());
+    claim_ = claim_slot(*object.event, object.fd, &object.lent_slot, object.probe());
   } else {
-    place_ = reserve_place(*object.event, open_lock_fd(object), nullptr, object.probe());
+    claim_ = claim_slot(*object.event, open_lock_fd(object), nullptr, object.probe());
   }
 }
-BorrowedPlace::~BorrowedPlace() {
-  if (place_.slot == nullptr) {
-    give_back(object_, place_);
+BorrowedClaim::~BorrowedClaim() {
+  if (claim_.slot == nullptr) {
+    give_back(object_, claim_);
     return;
   }
   try {
-    const std::lock_guard<std::mutex> lock(object_.places_guard);
-    object_.places.push_back(place_);
+    const std::lock_guard<std::mutex> lock(object_.claims_guard);
+    object_.claims.push_back(claim_);
   } catch (...) {
-    give_back(object_, place_);
+    give_back(object_, claim_);
   }
 }
 
-void BorrowedPlace::give_back(PosixObject& object, WaiterPlace place) noexcept {
-  give_back_place(place, &object.lent_slot);
-  if (place.lent) {
+void BorrowedClaim::give_back(PosixObject& object, SlotClaim claim) noexcept {
+  give_back_claim(claim, &object.lent_slot);
+  if (claim.lent) {
     object.fd_lent.store(false);
   }
 }
@@ -81,8 +81,8 @@ WaitOutcome wait_on(PosixObject& event, std::chrono::milliseconds limit) {
   if (limit.count() <= 0) {
     outcome = try_wait_event_state(*event.event);
   } else {
-    const BorrowedPlace place(event);
-    ArmedWait wait(*event.event, place.get(), event.probe(), event.cut);
+    const BorrowedClaim claim(event);
+    ArmedWait wait(*event.event, claim.get(), event.probe(), event.cut);
     outcome = wait.finish(limit);
   }
   return cut(event) ? WaitOutcome::kFailed : outcome;

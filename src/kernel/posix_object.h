@@ -1,7 +1,7 @@
 #pragma once
 
 // An open object of the POSIX emulation, as a handle stands for it, and a
-// waiter's way into an event: the place it borrows for a wait.
+// waiter's way into an event: the claim it borrows for a wait.
 
 #include <atomic>
 #include <chrono>
@@ -33,11 +33,11 @@ struct PosixObject {
   std::size_t size;
   EventState* event;                       // mapped for events only
   const std::atomic<bool>* cut = nullptr;  // the event's mapping was cut short
-  // Waiter places of this handle that are not in use, kept for its next
+  // Waiter claims of this handle that are not in use, kept for its next
   // waits.
-  std::mutex places_guard;
-  std::vector<WaiterPlace> places;
-  // The first place locks its slot through `fd` itself, which saves a
+  std::mutex claims_guard;
+  std::vector<SlotClaim> claims;
+  // The first claim locks its slot through `fd` itself, which saves a
   // descriptor of its own for a handle that only ever has one waiter.
   std::atomic<bool> fd_lent{false};
   std::atomic<int> lent_slot{-1};
@@ -45,22 +45,22 @@ struct PosixObject {
   Probe probe() const { return Probe{fd, &lent_slot}; }
 };
 
-// Lends a waiter a place for one wait, and keeps it with the handle after.
-class BorrowedPlace {
+// Lends a waiter a claim for one wait, and keeps it with the handle after.
+class BorrowedClaim {
  public:
-  explicit BorrowedPlace(PosixObject& object);
-  BorrowedPlace(const BorrowedPlace&) = delete;
-  BorrowedPlace& operator=(const BorrowedPlace&) = delete;
-  ~BorrowedPlace();
+  explicit BorrowedClaim(PosixObject& object);
+  BorrowedClaim(const BorrowedClaim&) = delete;
+  BorrowedClaim& operator=(const BorrowedClaim&) = delete;
+  ~BorrowedClaim();
 
-  // Gives a place's slot back for good.
-  static void give_back(PosixObject& object, WaiterPlace place) noexcept;
+  // Gives a claim's slot back for good.
+  static void give_back(PosixObject& object, SlotClaim claim) noexcept;
 
-  WaiterPlace get() const { return place_; }
+  SlotClaim get() const { return claim_; }
 
  private:
   PosixObject& object_;
-  WaiterPlace place_;
+  SlotClaim claim_;
 };
 
 PosixObject* object_of(Handle handle);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The waiter slots of an event's file (posix_event.h), as the event's
-// operations and its places share them: a slot's word, its lock, and
+// operations and its claims share them: a slot's word, its lock, and
 // whether its owner lives.
 
 #include <fcntl.h>
@@ -23,7 +23,7 @@ using U64 = std::atomic_ref<std::uint64_t>;
 inline constexpr std::uint32_t kFree = 0;
 inline constexpr std::uint32_t kWaiting = 1;
 inline constexpr std::uint32_t kReleased = 2;
-inline constexpr std::uint32_t kReserved = 3;  // a place's slot between its waits
+inline constexpr std::uint32_t kReserved = 3;  // a claim's slot between its waits
 inline constexpr std::uint32_t kClaiming = 4;  // its lock not yet taken: nobody may judge it dead
 
 constexpr std::uint32_t state_of(std::uint32_t word) { return word & 7U; }

@@ -64,9 +64,8 @@ Handle RecordingKernel::create_mapping(const std::string& name, std::uint32_t si
   return handle;
 }
 
-Handle RecordingKernel::take_turn(Handle mapping, const std::string& name,
-                                  std::chrono::milliseconds limit) {
-  record("take_turn(" + id(mapping) + ", " + name + ", " + std::to_string(limit.count()) + "ms)");
+Handle RecordingKernel::take_turn(const std::string& name, std::chrono::milliseconds limit) {
+  record("take_turn(" + name + ", " + std::to_string(limit.count()) + "ms)");
   if (should_fail("take_turn")) {
     throw KernelError("could not open the lock \"" + name + "\": test failure");
   }
@@ -79,6 +78,13 @@ Handle RecordingKernel::take_turn(Handle mapping, const std::string& name,
   const Handle handle{next_handle_++};
   handles_[handle.value] = Object{Kind::kTurn, name};
   return handle;
+}
+
+bool RecordingKernel::mapping_may_be_held(const std::string& name) noexcept {
+  return (!block_.empty() && (block_name_.empty() || block_name_ == name)) ||
+         std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+           return entry.second.kind == Kind::kMapping && entry.second.name == name;
+         });
 }
 
 void RecordingKernel::keep_note(const std::string& name, const std::string& text) {
@@ -179,9 +185,9 @@ WaitOutcome RecordingKernel::wait(Handle event, std::chrono::milliseconds limit)
   return wait_quietly(event);
 }
 
-bool RecordingKernel::keep_waiter_place(Handle event) noexcept {
-  record("keep_waiter_place(" + id(event) + ")");
-  return event_of(event) != nullptr && !should_fail("keep_waiter_place");
+bool RecordingKernel::keep_waiter_slot(Handle event) noexcept {
+  record("keep_waiter_slot(" + id(event) + ")");
+  return event_of(event) != nullptr && !should_fail("keep_waiter_slot");
 }
 
 WaitOutcome RecordingKernel::signal_and_wait(Handle to_set, Handle to_wait,

@@ -21,10 +21,14 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
+#include "kernel/processes.h"
+#include "kernel/system.h"
 
 namespace quorlin::kernel {
 
-class RecordingKernel final : public Kernel {
+// It plays the notes and the processes too, logged in the same order.
+class RecordingKernel final : public Kernel, public Notes, public Processes {
  public:
   // No block exists beforehand: each mapping is made at the size asked.
   static constexpr std::size_t kNoBlock = 0;
@@ -43,6 +47,9 @@ class RecordingKernel final : public Kernel {
   // Answers process_has_ended, unrecorded; no process ends by default.
   std::function<bool(std::uint32_t id)> on_process_query;
 
+  // The three as one system, for an exchange.
+  System system() { return System{*this, *this, *this}; }
+
   const std::vector<std::string>& calls() const { return calls_; }
   std::vector<unsigned char>& block() { return block_; }
   int open_handles() const { return static_cast<int>(handles_.size()); }
@@ -59,11 +66,13 @@ class RecordingKernel final : public Kernel {
   bool set_event(Handle event) noexcept override;
   bool pulse_event(Handle event) noexcept override;
   WaitOutcome wait(Handle event, std::chrono::milliseconds limit) noexcept override;
-  bool keep_waiter_place(Handle event) noexcept override;
+  bool keep_waiter_slot(Handle event) noexcept override;
   WaitOutcome signal_and_wait(Handle to_set, Handle to_wait,
                               std::chrono::milliseconds limit) noexcept override;
-  Handle take_turn(Handle mapping, const std::string& name,
-                   std::chrono::milliseconds limit) override;
+  Handle take_turn(const std::string& name, std::chrono::milliseconds limit) override;
+  // Unrecorded: whether the game's block is made, or a mapping of that
+  // name is open here.
+  bool mapping_may_be_held(const std::string& name) noexcept override;
   void keep_note(const std::string& name, const std::string& text) override;
   std::optional<std::string> take_note(const std::string& name) override;
   bool process_has_ended(std::uint32_t id) noexcept override {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/process_id.h"
+#include "base/text_position.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
 #include "link/engine_header.h"
@@ -31,13 +32,10 @@ void refuse_zero_byte(std::string_view text) {
   if (at == std::string_view::npos) {
     return;
   }
-  const std::size_t line_start = text.rfind('\n', at);
-  const std::size_t line = static_cast<std::size_t>(std::count(
-                               text.begin(), text.begin() + static_cast<long>(at), '\n')) +
-                           1;
-  const std::size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
-  throw CommandHasZeroByte("the command holds a 0 byte at line " + with_thousands(line) +
-                           ", column " + with_thousands(column) +
+  const base::TextPosition position = base::position_at(text, at);
+  throw CommandHasZeroByte("the command holds a 0 byte at line " +
+                           with_thousands(static_cast<std::size_t>(position.line)) + ", column " +
+                           with_thousands(static_cast<std::size_t>(position.column)) +
                            ", where the game would take it to end; remove it");
 }
 
@@ -49,8 +47,9 @@ struct Waited {
 
 // Waits for `event`, looking every 50 ms at `cancel` and, when the block's
 // header named it, at the game's process.
-Waited wait_for(kernel::Kernel& kernel, kernel::Handle event, milliseconds limit,
+Waited wait_for(kernel::System system, kernel::Handle event, milliseconds limit,
                 const std::atomic<bool>* cancel, std::uint32_t game = 0) {
+  kernel::Kernel& kernel = system.kernel;
   if (cancel == nullptr && game == 0) {
     return Waited{kernel.wait(event, limit)};
   }
@@ -64,7 +63,7 @@ Waited wait_for(kernel::Kernel& kernel, kernel::Handle event, milliseconds limit
     if (cancel != nullptr && cancel->load()) {
       return Waited{WaitOutcome::kTimedOut, true};
     }
-    if (game != 0 && kernel.process_has_ended(game)) {
+    if (game != 0 && system.processes.process_has_ended(game)) {
       return Waited{WaitOutcome::kTimedOut, false, true};
     }
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -104,15 +103,15 @@ void read_verdict(kernel::View view, ExchangeResult& outcome) {
 }
 
 // Our turn, or a null handle when `cancel` was set while waiting for it.
-kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, const GameNames& names,
-                             milliseconds limit, const std::atomic<bool>* cancel) {
+kernel::Handle take_our_turn(kernel::Kernel& kernel, const GameNames& names, milliseconds limit,
+                             const std::atomic<bool>* cancel) {
   const auto deadline = std::chrono::steady_clock::now() + turn_limit(limit);
-  for (;;) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const kernel::Handle turn =
-        kernel.take_turn(mapping, turn_name(names),
-                         cancel == nullptr ? std::max(left, milliseconds(0))
-                                           : std::clamp(left, milliseconds(0), kCancelCheck));
+  // The first try has the whole limit, whatever the clock read meanwhile.
+  for (milliseconds left = turn_limit(limit);;
+       left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now())) {
+    const kernel::Handle turn = kernel.take_turn(
+        turn_name(names), cancel == nullptr ? std::max(left, milliseconds(0))
+                                            : std::clamp(left, milliseconds(0), kCancelCheck));
     if (turn) {
       return turn;
     }
@@ -141,9 +140,9 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, kernel::Handle mapping, con
                             "that use it");
 }
 
-std::optional<std::int64_t> due_until(kernel::Kernel& kernel, const GameNames& names,
+std::optional<std::int64_t> due_until(kernel::Notes& notes, const GameNames& names,
                                       milliseconds limit) {
-  const std::optional<std::string> note = kernel.take_note(late_answer_note(names));
+  const std::optional<std::string> note = notes.take_note(late_answer_note(names));
   return note ? note_time(*note, now_ms(), limit) : std::nullopt;
 }
 
@@ -152,17 +151,17 @@ std::string shown(const std::string& reply) {
 }
 
 // Gives a late answer its chance to land before our request goes out.
-std::string let_late_answer_land(kernel::Kernel& kernel, const GameNames& names, kernel::View view,
+std::string let_late_answer_land(kernel::System system, const GameNames& names, kernel::View view,
                                  kernel::Handle result_event, std::int64_t until,
                                  const std::atomic<bool>* cancel, bool& interrupted) {
   const milliseconds left{until - now_ms()};
   if (left <= milliseconds(0)) {
     return {};
   }
-  const Waited waited = wait_for(kernel, result_event, left, cancel);
+  const Waited waited = wait_for(system, result_event, left, cancel);
   if (waited.interrupted) {
     interrupted = true;
-    kernel.keep_note(late_answer_note(names), std::to_string(until));
+    system.notes.keep_note(late_answer_note(names), std::to_string(until));
     return {};
   }
   if (waited.outcome == WaitOutcome::kSignalled) {
@@ -228,35 +227,40 @@ std::string late_answer_note(const GameNames& names) {
   return "Quorlin late answer for " + std::string(names.block);
 }
 
-ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::string_view text,
+ExchangeResult exchange(kernel::System system, const GameNames& names, std::string_view text,
                         std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
+  kernel::Kernel& kernel = system.kernel;
   refuse_zero_byte(text);
+  // The steps are numbered as docs/posix-objects.md numbers a client's.
+  // 1. The block, made when missing; "there" when the game held it.
   bool game_was_there = false;
   const ScopedHandle mapping(
       kernel, kernel.create_mapping(std::string(names.block), kBlockSize, &game_was_there));
-  const ScopedHandle turn(kernel, take_our_turn(kernel, mapping.get(), names, limit, cancel));
+  // 2. The turn.
+  const ScopedHandle turn(kernel, take_our_turn(kernel, names, limit, cancel));
   if (!turn.get()) {
     ExchangeResult interrupted;
     interrupted.outcome = Outcome::kInterrupted;
     return interrupted;
   }
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
-  // Where an event cannot be opened, the exchange stops here (create_event
+  // 3. The events. Where an event cannot be opened, the exchange stops here (create_event
   // throws), before anything is written: a request sent without a way to
   // hear the answer would still be run by the game, and answered to nobody.
   const ScopedHandle request_event(
       kernel, kernel.create_event(std::string(names.request), EventMode::kAutoReset));
   const ScopedHandle result_event(
       kernel, kernel.create_event(std::string(names.result), EventMode::kAutoReset));
-  // Likewise a place to wait for the answer is taken before the request
+  // 4. Likewise a slot to wait for the answer in is claimed before the request
   // is written, never found missing after the game has it.
-  if (!kernel.keep_waiter_place(result_event.get())) {
+  if (!kernel.keep_waiter_slot(result_event.get())) {
     kernel.check_intact(result_event.get(), kernel::View{});
     throw kernel::KernelError("could not wait on the event \"" + names.result +
                               "\": other programs hold every place to wait in it, so the "
                               "command was not sent; end the other programs that use it");
   }
-  // A game that keeps the engine's header takes only the engine's forms.
+  // 7, refused early: a request that does not fit. A game that keeps the
+  // engine's header takes only the engine's forms.
   const std::string request =
       read_engine_header(view.get()) ? engine_request(text) : std::string(text);
   const std::size_t most = max_command_length(view.get().size);
@@ -271,17 +275,19 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
 
   ExchangeResult outcome;
   bool interrupted = false;
+  // 5. A game that has ended would answer nobody.
   const std::uint32_t game = game_process(view.get());
-  if (game != 0 && kernel.process_has_ended(game)) {
+  if (game != 0 && system.processes.process_has_ended(game)) {
     outcome.no_answer_reason = "no answer from the game: the game that made the block (process " +
                                std::to_string(game) +
                                ") has ended, so the command was not sent; start the game again";
     return outcome;
   }
-  // Without a game before us, no answer of an earlier command can come.
-  const std::optional<std::int64_t> due = due_until(kernel, names, limit);
+  // 6. An earlier command's late answer. Without a game before us, none
+  // can come.
+  const std::optional<std::int64_t> due = due_until(system.notes, names, limit);
   if (due && game_was_there) {
-    outcome.late_notice = let_late_answer_land(kernel, names, view.get(), result_event.get(), *due,
+    outcome.late_notice = let_late_answer_land(system, names, view.get(), result_event.get(), *due,
                                                cancel, interrupted);
     kernel.check_intact(mapping.get(), view.get());
     if (interrupted) {
@@ -290,21 +296,25 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
     }
   }
 
+  // 7. The request.
   write_request(view.get(), request);
   kernel.check_intact(mapping.get(), view.get());
+  // 8. Reset the result, pulse the request.
   if (!kernel.reset_event(result_event.get())) {
     event_failed(kernel, result_event.get(), names.result, "reset");
   }
   if (!kernel.pulse_event(request_event.get())) {
     event_failed(kernel, request_event.get(), names.request, "signal");
   }
-  const Waited waited = wait_for(kernel, result_event.get(), limit, cancel, game);
+  // 9. The wait.
+  const Waited waited = wait_for(system, result_event.get(), limit, cancel, game);
   if (waited.outcome == WaitOutcome::kFailed) {
     event_failed(kernel, result_event.get(), names.result, "wait on");
   }
   outcome.outcome = waited.interrupted                          ? Outcome::kInterrupted
                     : waited.outcome == WaitOutcome::kSignalled ? Outcome::kAnswered
                                                                 : Outcome::kNoAnswer;
+  // 10. The reply.
   outcome.reply = read_reply(view.get());
   if (outcome.outcome == Outcome::kAnswered) {
     read_verdict(view.get(), outcome);
@@ -315,8 +325,10 @@ ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::str
     outcome.no_answer_reason = "the game closed while it had your command";
     return outcome;
   }
+  // 11. A note of the answer still owed. 12, the release, is the scoped
+  // handles' on every way out.
   if (!outcome.answered() && game_was_there) {
-    kernel.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
+    system.notes.keep_note(late_answer_note(names), std::to_string(now_ms() + limit.count()));
   }
   return outcome;
 }

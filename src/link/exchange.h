@@ -1,16 +1,8 @@
 #pragma once
 
-// One command to the game and its reply back: open the block and the two
-// events, write the request, reset the result event, pulse the request
-// event, wait for the result event, read the reply, and release everything
-// in the reverse order of acquisition on every way out.
-//
-// Our own programs take turns: each exchange holds a lock of ours (never
-// seen by the game) from before it writes until it has read the reply or
-// given up. And when an exchange with a running game gives up without its
-// answer, that answer may still come: the next exchange, if it comes before
-// as long again has passed, first waits for it and discards it, and only
-// then sends its own command.
+// One command to the game and its reply back, through the game's named
+// objects: the steps of exchange() below, each giving back what it took on
+// every way out (docs/posix-objects.md, "Being a client", numbers them).
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/kernel.h"
+#include "kernel/system.h"
 #include "link/exchange_error.h"
 
 namespace quorlin::link {
@@ -81,12 +73,19 @@ std::string no_answer_text(const ExchangeResult& result, std::chrono::millisecon
 // hold it (its wait for a late answer, then its own wait).
 std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit);
 
+// Sends `text` and waits up to `limit` for the reply. Every tool of the
+// game takes turns by the game's mutex, held from before the request is
+// written until the reply is read or given up. When an exchange with a
+// running game gives up without its answer, that answer may still come:
+// the next exchange, within as long again, first waits for it and
+// discards it, and only then sends its own command.
+//
 // Throws kernel::KernelError when the block or either event cannot be
 // opened (with the system's reason), CommandTooLong when the text does not
-// fit, CommandHasZeroByte when it holds a 0 byte, and TurnTaken when another
-// program of ours kept its turn too long; nothing is written or signalled
+// fit, CommandHasZeroByte when it holds a 0 byte, and TurnTaken when
+// another program kept the turn too long; nothing is written or signalled
 // then. Setting `cancel` ends the wait within about 50 ms, as interrupted.
-ExchangeResult exchange(kernel::Kernel& kernel, const GameNames& names, std::string_view text,
+ExchangeResult exchange(kernel::System system, const GameNames& names, std::string_view text,
                         std::chrono::milliseconds limit = kWaitLimit,
                         const std::atomic<bool>* cancel = nullptr);
 

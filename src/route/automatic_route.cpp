@@ -5,7 +5,7 @@
 
 #include "base/quoted.h"
 #include "bridge/wine_bridge.h"
-#include "link/object_place.h"
+#include "link/objects_location.h"
 #include "link/tcp_route.h"
 #include "link/thousands.h"
 
@@ -63,7 +63,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
                                         "\" within " + link::duration_text(limit) +
                                         "; is it running?"
                                   : link::no_answer_text(result, limit);
-    result.no_answer_reason = first + "\nLooked in " + link::objects_place() +
+    result.no_answer_reason = first + "\nLooked in " + link::objects_location() +
                               ", and for an engine over TCP: " + why_no_engine +
                               ".\nFor openc2e or the Linux engine give --tcp (or --tcp=PORT); "
                               "for a game under Wine, --wine [PREFIX]." +
@@ -74,9 +74,9 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
 
 std::string AutomaticRoute::where() const {
   if (link::game_block_is_there(direct_.names().block)) {
-    return link::objects_place();
+    return link::objects_location();
   }
-  return link::objects_place() +
+  return link::objects_location() +
          ", or else an engine whose port file is in your home (--tcp); for a game under Wine, "
          "start with --wine";
 }

@@ -17,7 +17,7 @@ namespace {
 // An operand: a variable, whether an event script is there (sorq), or a
 // literal.
 struct Operand {
-  std::optional<Place> variable;
+  std::optional<VariableName> variable;
   std::optional<std::string> script;
   CaosValue literal;
   Position at;
@@ -26,8 +26,8 @@ struct Operand {
 struct Command {
   Op op;
   Position at;
-  std::string text;  // outs; delg's name; scrx's "F G S E"
-  Place target;      // the variable the arithmetic commands change
+  std::string text;     // outs; delg's name; scrx's "F G S E"
+  VariableName target;  // the variable the arithmetic commands change
   Operand operand;
 };
 
@@ -94,15 +94,15 @@ class Parser {
   }
 
   // va00 to va99, or game "name".
-  std::optional<Place> place(const Token& token) {
+  std::optional<VariableName> variable_name(const Token& token) {
     if (token.is_string) {
       return std::nullopt;
     }
     if (const auto index = variable_index(token.text)) {
-      return Place{*index, {}};
+      return VariableName{*index, {}};
     }
     if (lower(token.text) == "game") {
-      return Place{-1, string_after(token).text};
+      return VariableName{-1, string_after(token).text};
     }
     return std::nullopt;
   }
@@ -126,7 +126,7 @@ class Parser {
 
   Operand value(const Token& after) {
     const Token& token = take("value", end_of(after));
-    if (auto variable = place(token)) {
+    if (auto variable = variable_name(token)) {
       return Operand{std::move(variable), std::nullopt, {}, token.at};
     }
     if (!token.is_string) {
@@ -141,9 +141,9 @@ class Parser {
                     token.at);
   }
 
-  Place variable(const Token& after) {
+  VariableName variable(const Token& after) {
     const Token& token = take("variable", end_of(after));
-    if (auto variable = place(token)) {
+    if (auto variable = variable_name(token)) {
       return *variable;
     }
     throw CaosError(
@@ -252,17 +252,17 @@ CaosReply CaosMachine::check(std::string_view script) {
   }
 }
 
-CaosValue CaosMachine::value_of(const Place& place) const {
-  if (place.index >= 0) {
-    return variables_[static_cast<std::size_t>(place.index)];
+CaosValue CaosMachine::value_of(const VariableName& name) const {
+  if (name.index >= 0) {
+    return variables_[static_cast<std::size_t>(name.index)];
   }
-  const auto found = game_variables_.find(place.game);
+  const auto found = game_variables_.find(name.game);
   return found == game_variables_.end() ? CaosValue{} : found->second;
 }
 
-CaosValue& CaosMachine::variable(const Place& place) {
-  return place.index >= 0 ? variables_[static_cast<std::size_t>(place.index)]
-                          : game_variables_[place.game];
+CaosValue& CaosMachine::variable(const VariableName& name) {
+  return name.index >= 0 ? variables_[static_cast<std::size_t>(name.index)]
+                         : game_variables_[name.game];
 }
 
 CaosReply CaosMachine::install(std::string_view numbers, std::string_view script) {

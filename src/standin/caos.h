@@ -17,7 +17,7 @@ namespace quorlin::standin {
 using CaosValue = std::variant<std::int32_t, float>;
 
 // A variable: va00 to va99 by `index`, or, with no index, a game variable.
-struct Place {
+struct VariableName {
   int index = -1;
   std::string game;
 };
@@ -43,8 +43,8 @@ class CaosMachine {
   CaosReply install(std::string_view numbers, std::string_view script);
 
  private:
-  CaosValue value_of(const Place& place) const;
-  CaosValue& variable(const Place& place);
+  CaosValue value_of(const VariableName& name) const;
+  CaosValue& variable(const VariableName& name);
 
   std::array<CaosValue, 100> variables_{};
   std::map<std::string, CaosValue> game_variables_;  // a missing one reads as 0

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/usage_error.h"
 #include "base/version.h"
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
 #include "link/thousands.h"
 #include "standin/options.h"
 #include "standin/process.h"
@@ -27,7 +29,8 @@ int fail(const std::string& message, int code) {
 int serve(const Options& options) {
   static std::atomic<bool> stop{false};
   quorlin::standin::stop_on_interrupt(stop);
-  quorlin::standin::Server server(quorlin::kernel::system_kernel(), options);
+  quorlin::standin::Server server(quorlin::kernel::system_kernel(), quorlin::kernel::system_notes(),
+                                  options);
   server.run(stop, [&] {
     if (!options.ready_file.empty() && !std::ofstream(options.ready_file)) {
       throw std::runtime_error("could not create the ready file \"" + options.ready_file + "\"");
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
   Options options;
   try {
     options = quorlin::standin::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const quorlin::standin::UsageError& error) {
+  } catch (const quorlin::base::UsageError& error) {
     return fail(std::string(error.what()) + "\nTry 'quorlin-standin --help'.", 2);
   }
   if (options.help) {
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
   // The process boundary: what went wrong is told to the user, not thrown at them.
   try {
     return serve(options);
-  } catch (const quorlin::standin::UsageError& error) {
+  } catch (const quorlin::base::UsageError& error) {
     return fail(error.what(), 2);
   } catch (const std::exception& error) {
     return fail(error.what(), 1);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/usage_error.h"
 #include "standin/caos_commands.h"
 
 namespace quorlin::standin {
@@ -48,7 +49,7 @@ std::size_t count(const std::string& option, const std::string& text) {
   std::size_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+    throw base::UsageError(option + " needs a whole number, not \"" + text + "\"");
   }
   return value;
 }
@@ -61,14 +62,14 @@ Options parse_options(const std::vector<std::string>& arguments) {
     const std::string& option = arguments[i];
     const auto argument = [&]() -> const std::string& {
       if (i + 1 >= arguments.size()) {
-        throw UsageError(option + " needs a value");
+        throw base::UsageError(option + " needs a value");
       }
       return arguments[++i];
     };
     if (option == "--block-size") {
       options.block_size = count(option, argument());
       if (options.block_size < 25 || options.block_size > 0xFFFF'FFFFu) {
-        throw UsageError("--block-size must be from 25 to 4294967295 bytes");
+        throw base::UsageError("--block-size must be from 25 to 4294967295 bytes");
       }
     } else if (option == "--manual-reset") {
       options.manual_reset = true;
@@ -89,20 +90,20 @@ Options parse_options(const std::vector<std::string>& arguments) {
     } else if (option == "--game") {
       options.game = argument();
       if (options.game.empty()) {
-        throw UsageError("--game needs the game's name, such as \"Creatures 3\"");
+        throw base::UsageError("--game needs the game's name, such as \"Creatures 3\"");
       }
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else if (option == "--version") {
       options.version = true;
     } else {
-      throw UsageError("unknown option \"" + option + "\"");
+      throw base::UsageError("unknown option \"" + option + "\"");
     }
   }
   const int replies = (options.echo ? 1 : 0) + (options.no_terminator ? 1 : 0) +
                       (options.reply_size ? 1 : 0) + (options.silent ? 1 : 0);
   if (replies > 1) {
-    throw UsageError("--silent, --echo, --no-terminator and --reply-size exclude each other");
+    throw base::UsageError("--silent, --echo, --no-terminator and --reply-size exclude each other");
   }
   return options;
 }

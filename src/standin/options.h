@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/usage_error.h"
 #include "link/exchange.h"
 
 namespace quorlin::standin {
-
-using UsageError = base::UsageError;
 
 struct Options {
   std::size_t block_size = 1'048'600;
@@ -30,7 +27,7 @@ struct Options {
   bool version = false;
 };
 
-// Throws UsageError.
+// Throws base::UsageError.
 Options parse_options(const std::vector<std::string>& arguments);
 
 // The help, with the CAOS that the stand-in knows.

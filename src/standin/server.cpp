@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/process_id.h"
+#include "base/usage_error.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "standin/process.h"
@@ -89,8 +90,9 @@ RequestForm request_form(std::string_view request) {
   return RequestForm{RequestForm::kPlain, request, {}};
 }
 
-Server::Server(kernel::Kernel& kernel, const Options& options)
+Server::Server(kernel::Kernel& kernel, kernel::Notes& notes, const Options& options)
     : kernel_(kernel),
+      notes_(notes),
       options_(options),
       names_(link::game_names(options.game)),
       instance_(kernel,
@@ -105,9 +107,9 @@ Server::Server(kernel::Kernel& kernel, const Options& options)
       armed_(kernel,
              open_event(kernel, for_game(kArmedName, options.game), EventMode::kAutoReset)) {
   if (options_.reply_size && *options_.reply_size > link::max_command_length(block_size())) {
-    throw UsageError("--reply-size " + std::to_string(*options_.reply_size) +
-                     " does not fit the block, which takes at most " +
-                     std::to_string(link::max_command_length(block_size())) + " bytes");
+    throw base::UsageError("--reply-size " + std::to_string(*options_.reply_size) +
+                           " does not fit the block, which takes at most " +
+                           std::to_string(link::max_command_length(block_size())) + " bytes");
   }
   header_.process_id = base::current_process_id();
   header_.data_size =
@@ -119,7 +121,7 @@ Server::Server(kernel::Kernel& kernel, const Options& options)
 // A game that starts or ends owes no answer: the tools need not wait for one.
 void Server::forget_late_answer() noexcept {
   try {
-    kernel_.take_note(link::late_answer_note(names_));
+    notes_.take_note(link::late_answer_note(names_));
   } catch (const kernel::KernelError&) {
     // A note we cannot reach only makes a tool wait once for nothing.
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
 #include "kernel/scoped.h"
 #include "link/engine_header.h"
 #include "link/exchange.h"
@@ -44,9 +45,9 @@ RequestForm request_form(std::string_view request);
 class Server {
  public:
   // Opens (or creates) the objects and writes the stand-in's header. Throws
-  // AlreadyRunning, kernel::KernelError, or UsageError for a --reply-size
+  // AlreadyRunning, kernel::KernelError, or base::UsageError for a --reply-size
   // that the block cannot take.
-  Server(kernel::Kernel& kernel, const Options& options);
+  Server(kernel::Kernel& kernel, kernel::Notes& notes, const Options& options);
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
   ~Server();
@@ -68,6 +69,7 @@ class Server {
   void forget_late_answer() noexcept;
 
   kernel::Kernel& kernel_;
+  kernel::Notes& notes_;
   Options options_;
   link::GameNames names_;
   kernel::ScopedHandle instance_;

@@ -27,10 +27,10 @@ int fixed_height(const Sheet& sheet) {
   return kStretches;
 }
 
-void place(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& placed);
+void lay_out(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& laid_out);
 
-void place_children(const Layout& layout, Box area, bool across,
-                    std::vector<std::pair<const Sheet*, Box>>& placed) {
+void lay_out_children(const Layout& layout, Box area, bool across,
+                      std::vector<std::pair<const Sheet*, Box>>& laid_out) {
   const auto& children = layout.children();
   if (children.empty()) {
     return;
@@ -59,18 +59,18 @@ void place_children(const Layout& layout, Box area, bool across,
       part.top = at;
       part.bottom = at + size;
     }
-    place(*child, part, placed);
+    lay_out(*child, part, laid_out);
     at += size + (height == 0 ? 0 : kSpacing);
   }
 }
 
-void place(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& placed) {
+void lay_out(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, Box>>& laid_out) {
   if (const auto* row = dynamic_cast<const RowLayout*>(&sheet)) {
-    place_children(*row, area, true, placed);
+    lay_out_children(*row, area, true, laid_out);
   } else if (const auto* column = dynamic_cast<const ColumnLayout*>(&sheet)) {
-    place_children(*column, area, false, placed);
+    lay_out_children(*column, area, false, laid_out);
   } else {
-    placed.emplace_back(&sheet, area);
+    laid_out.emplace_back(&sheet, area);
   }
 }
 
@@ -81,10 +81,10 @@ Box inside_margin(int width, int height) {
              std::max(kMargin, height - kMargin)};
 }
 
-std::vector<std::pair<const Sheet*, Box>> place_gadgets(const Sheet& sheet, Box area) {
-  std::vector<std::pair<const Sheet*, Box>> placed;
-  place(sheet, area, placed);
-  return placed;
+std::vector<std::pair<const Sheet*, Box>> lay_out_gadgets(const Sheet& sheet, Box area) {
+  std::vector<std::pair<const Sheet*, Box>> laid_out;
+  lay_out(sheet, area, laid_out);
+  return laid_out;
 }
 
 }  // namespace quorlin::toolkit

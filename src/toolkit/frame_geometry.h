@@ -33,6 +33,6 @@ Box inside_margin(int width, int height);
 
 // The boxes of the gadgets (not the layouts) of `sheet` within `area`, in
 // the layout's order.
-std::vector<std::pair<const Sheet*, Box>> place_gadgets(const Sheet& sheet, Box area);
+std::vector<std::pair<const Sheet*, Box>> lay_out_gadgets(const Sheet& sheet, Box area);
 
 }  // namespace quorlin::toolkit

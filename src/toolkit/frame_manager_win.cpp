@@ -31,7 +31,7 @@ LRESULT on_size(Window& window) {
     return 0;
   }
   for (const auto& [sheet, box] :
-       place_gadgets(*window.layout, inside_margin(client.right, client.bottom))) {
+       lay_out_gadgets(*window.layout, inside_margin(client.right, client.bottom))) {
     if (const auto found = window.controls.find(sheet); found != window.controls.end()) {
       MoveWindow(found->second, box.left, box.top, box.right - box.left, box.bottom - box.top,
                  TRUE);

@@ -165,7 +165,7 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
       {{"/bin/sh", "-c", "echo 'quorlin-bridge 2 0'; read line; echo 'answered x 0 0 0 0'; cat"},
        "broke its protocol"},
   };
-  kernel::Kernel& notes = kernel::system_kernel();
+  kernel::Notes& notes = kernel::system_notes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.back());
     const bool sent = c.argv.back().find("read line") != std::string::npos;
@@ -219,7 +219,7 @@ TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
   EXPECT_EQ(bridge.bridge_pid(), -1) << "it was left running";
   // It had read the command, so its answer may still come; taken here so
   // that no later test finds it.
-  EXPECT_TRUE(kernel::system_kernel().take_note(cut_note_name("the test's bridge")).has_value());
+  EXPECT_TRUE(kernel::system_notes().take_note(cut_note_name("the test's bridge")).has_value());
 }
 
 // Ctrl+C while Wine starts the bridge, and a bridge that ignores the cancel
@@ -229,7 +229,7 @@ TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
       {"/bin/sh", "-c", "sleep 30"},
       {"/bin/sh", "-c", "printf 'quorlin-bridge 2 0\\n'; cat >/dev/null"},
   };
-  kernel::Kernel& notes = kernel::system_kernel();
+  kernel::Notes& notes = kernel::system_notes();
   for (const std::vector<std::string>& argv : bridges) {
     SCOPED_TRACE(argv.back());
     notes.take_note(cut_note_name("the test's bridge"));

@@ -433,7 +433,7 @@ TEST(InjectAndStandIn, NoPlaceToWaitForTheAnswerMeansTheCommandIsNotSent) {
   for (int k_th = 0; k_th < 1000; ++k_th) {
     auto holder = std::make_unique<kernel::ScopedHandle>(
         k, k.create_event(link::kGameNames.result, kernel::EventMode::kAutoReset));
-    if (!k.keep_waiter_place(holder->get())) {
+    if (!k.keep_waiter_slot(holder->get())) {
       break;
     }
     holders.push_back(std::move(holder));
@@ -508,7 +508,7 @@ TEST(InjectAndStandIn, AnInterruptWhileWaitingForTheTurnExitsAsInterrupted) {
   kernel::Kernel& k = kernel::system_kernel();
   const kernel::ScopedHandle block(k, k.create_mapping(link::kGameNames.block, link::kBlockSize));
   const kernel::ScopedHandle turn(
-      k, k.take_turn(block.get(), link::turn_name(link::kGameNames), milliseconds(1000)));
+      k, k.take_turn(link::turn_name(link::kGameNames), milliseconds(1000)));
   ASSERT_TRUE(turn.get());
   testing::Background program({kInject, "setv va00 5"});
   std::this_thread::sleep_for(milliseconds(500));

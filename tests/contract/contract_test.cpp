@@ -202,6 +202,12 @@ TEST_P(KernelContract, AnExistingMappingIsOpenedAtItsOwnSizeAndShared) {
   EXPECT_STREQ(reinterpret_cast<const char*>(second_view.get().address + 8180), "shared");
 }
 
+TEST_P(KernelContract, AnOpenMappingMayBeHeld) {
+  const std::string name = unique_name("block");
+  const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
+  EXPECT_TRUE(k().mapping_may_be_held(name));
+}
+
 TEST_P(KernelContract, AViewStaysUsableUntilUnmappedAfterItsMappingIsClosed) {
   const Handle mapping = k().create_mapping(unique_name("block"), 4096);
   const kernel::View view = k().map_view(mapping);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kernel/kernel.h"
+#include "kernel/system.h"
 #include "link/exchange.h"
 
 namespace quorlin::drills {
@@ -24,15 +25,14 @@ inline double ms(std::chrono::steady_clock::duration duration) {
 // its own reply, after the stand-in's delay, not the stale signal.
 inline void expect_late_answer_ignored(const std::string& where) {
   using std::chrono::milliseconds;
-  kernel::Kernel& k = kernel::system_kernel();
   const link::ExchangeResult first =
-      link::exchange(k, link::kGameNames, "outv 1", milliseconds(200));
+      link::exchange(kernel::system(), link::kGameNames, "outv 1", milliseconds(200));
   EXPECT_FALSE(first.answered());
   EXPECT_EQ(first.reply, "execute\noutv 1") << "the block still holds the request";
   std::this_thread::sleep_for(milliseconds(400));  // the late answer lands now
   const auto start = std::chrono::steady_clock::now();
   const link::ExchangeResult second =
-      link::exchange(k, link::kGameNames, "outv 2", milliseconds(3000));
+      link::exchange(kernel::system(), link::kGameNames, "outv 2", milliseconds(3000));
   const double took = ms(std::chrono::steady_clock::now() - start);
   std::printf("DRILL %slate answer: the next exchange got \"%s\" after %.1f ms\n", where.c_str(),
               second.reply.c_str(), took);
@@ -45,12 +45,11 @@ inline void expect_late_answer_ignored(const std::string& where) {
 // one at once: it waits for the old answer, discards it, and gets its own.
 inline void expect_next_exchange_gets_its_own(const std::string& where) {
   using std::chrono::milliseconds;
-  kernel::Kernel& k = kernel::system_kernel();
   const link::ExchangeResult first =
-      link::exchange(k, link::kGameNames, "outv 701", milliseconds(500));
+      link::exchange(kernel::system(), link::kGameNames, "outv 701", milliseconds(500));
   EXPECT_FALSE(first.answered());
   const link::ExchangeResult second =
-      link::exchange(k, link::kGameNames, "outv 702", milliseconds(2000));
+      link::exchange(kernel::system(), link::kGameNames, "outv 702", milliseconds(2000));
   std::printf("DRILL %slate answer, next at once: got \"%s\"; %s\n", where.c_str(),
               second.reply.c_str(), second.late_notice.c_str());
   EXPECT_TRUE(second.answered());
@@ -66,7 +65,7 @@ inline int inject_own_values(int program, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string value = std::to_string(program * 100'000 + i);
     const link::ExchangeResult result =
-        link::exchange(kernel::system_kernel(), link::kGameNames, "outv " + value);
+        link::exchange(kernel::system(), link::kGameNames, "outv " + value);
     if (result.answered() && result.reply == value) {
       continue;
     }

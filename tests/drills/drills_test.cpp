@@ -28,6 +28,7 @@
 #include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
+#include "kernel/system.h"
 #include "link/exchange.h"
 #include "support/run_program.h"
 #include "support/standin_process.h"
@@ -48,8 +49,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-kernel::Kernel& k() { return kernel::system_kernel(); }
 
 std::vector<std::string> game_objects_left() {
   std::vector<std::string> left = testing::objects_left("Creatures%20Village");
@@ -82,7 +81,7 @@ TEST(Drill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
   const int descriptors = open_descriptors();
   const auto start = Clock::now();
   const link::ExchangeResult outcome =
-      link::exchange(k(), link::GameNames{block, request, result, {}}, "outv 1");
+      link::exchange(kernel::system(), link::GameNames{block, request, result, {}}, "outv 1");
   const double took = ms(Clock::now() - start);
   std::printf("DRILL no game: the exchange took %.1f ms\n", took);
   EXPECT_FALSE(outcome.answered());
@@ -126,7 +125,8 @@ TEST(Drill, StandInKilledAtRandomInstants) {
       });
     }
     const auto start = Clock::now();
-    answered += link::exchange(k(), link::kGameNames, "outv 1", kLimit).answered() ? 1 : 0;
+    answered +=
+        link::exchange(kernel::system(), link::kGameNames, "outv 1", kLimit).answered() ? 1 : 0;
     longest = std::max(longest, ms(Clock::now() - start));
     if (killer.joinable()) {
       killer.join();
@@ -142,7 +142,8 @@ TEST(Drill, StandInKilledAtRandomInstants) {
       kills, answered, kExchanges, longest, static_cast<long long>(kLimit.count()));
   EXPECT_EQ(kills, kKills);
   EXPECT_LT(longest, static_cast<double>(kLimit.count()) + 50.0);
-  const link::ExchangeResult after = link::exchange(k(), link::kGameNames, "outv 5", kLimit * 10);
+  const link::ExchangeResult after =
+      link::exchange(kernel::system(), link::kGameNames, "outv 5", kLimit * 10);
   EXPECT_TRUE(after.answered());
   EXPECT_EQ(after.reply, "5") << "the restarted stand-in serves normally";
   game.reset();
@@ -197,14 +198,14 @@ TEST(Drill, ALongRunLeaksNoDescriptorAndNoMemory) {
     testing::StandIn game;
     ASSERT_TRUE(game.ready());
     for (int i = 0; i < 1000; ++i) {
-      link::exchange(k(), link::kGameNames, "outv 1");
+      link::exchange(kernel::system(), link::kGameNames, "outv 1");
     }
     const int descriptors = open_descriptors();
     const long resident = resident_kib();
     int answered = 0;
     constexpr int kExchanges = 100'000;
     for (int i = 0; i < kExchanges; ++i) {
-      answered += link::exchange(k(), link::kGameNames, "outv 1").answered() ? 1 : 0;
+      answered += link::exchange(kernel::system(), link::kGameNames, "outv 1").answered() ? 1 : 0;
     }
     const long growth = resident_kib() - resident;
     std::printf(

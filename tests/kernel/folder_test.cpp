@@ -22,7 +22,7 @@ namespace {
 using testing::Child;
 
 // In a mount namespace of its own, with empty /dev/shm and /run/user.
-int in_fresh_places(const std::function<int()>& body) {
+int in_fresh_folders(const std::function<int()>& body) {
   if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("tmpfs", "/dev/shm", "tmpfs", 0, nullptr) != 0 ||
       mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0 || mkdir("/run/user", 0755) != 0) {
@@ -43,7 +43,7 @@ TEST(ObjectFolder, IsTheSameForEveryProgramWhenRunUserAppearsLater) {
   }
   const std::string uid = std::to_string(geteuid());
   Child test([&] {
-    return in_fresh_places([&] {
+    return in_fresh_folders([&] {
       if (folder_is("/dev/shm/quorlin-" + uid) != 0) {
         return 1;  // no /run/user/<uid>: made under /dev/shm
       }
@@ -102,7 +102,7 @@ TEST(ObjectFolder, AnythingButTheUsersOwnPrivateFolderUnderDevShmIsPassedOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Child test([&] {
-      return in_fresh_places([&] {
+      return in_fresh_folders([&] {
         if (!c.make()) {
           return 1;
         }

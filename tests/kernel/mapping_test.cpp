@@ -53,6 +53,23 @@ TEST(Mapping, IsCreatedZeroFilledForTheUserOnlyAndRemovedByTheLastClose) {
   EXPECT_FALSE(exists(path_of(ObjectKind::kMapping, name)));
 }
 
+// Asked without making anything: a name never made stays unmade.
+TEST(Mapping, IsKnownToBeHeldOnlyWhileAProcessHoldsItOpen) {
+  const std::string name = testing::unique_name("mapping");
+  EXPECT_FALSE(k().mapping_may_be_held(name));
+  EXPECT_FALSE(exists(path_of(ObjectKind::kMapping, name))) << "asking made the object";
+  Child holder([&] {
+    const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
+    const ScopedHandle never(k(), k().create_event(name + " never", EventMode::kAutoReset));
+    k().wait(never.get(), kForever);
+    return 0;
+  });
+  ASSERT_TRUE(holder.wait_until_blocked(std::chrono::milliseconds(5000)));
+  EXPECT_TRUE(k().mapping_may_be_held(name)) << "another process holds it";
+  holder.kill_now();
+  EXPECT_FALSE(k().mapping_may_be_held(name)) << "its holder died";
+}
+
 TEST(Mapping, OpeningAnExistingOneGivesItsOwnSizeAndContents) {
   const std::string name = testing::unique_name("shared");
   const ScopedHandle first(k(), k().create_mapping(name, 4096));

@@ -1,5 +1,5 @@
 // Only a plain file of the user's, mode 0600, with one name, is a note:
-// whatever else stands at a note's place is never followed, written
+// whatever else stands at a note's path is never followed, written
 // through, or waited on.
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
 #include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
@@ -23,7 +24,7 @@
 namespace quorlin::kernel {
 namespace {
 
-Kernel& k() { return system_kernel(); }
+Notes& k() { return system_notes(); }
 
 std::string note_file(const std::string& name) {
   return object_path(object_file_name(ObjectKind::kNote, name, object_owner()));
@@ -53,7 +54,7 @@ TEST(Notes, AreKeptAndTakenOnce) {
 
 struct StrangerCase {
   const char* name;
-  std::function<void(const std::string& place, const std::string& target)> make;
+  std::function<void(const std::string& note_path, const std::string& target)> make;
   bool removed;
 };
 
@@ -63,54 +64,54 @@ class NotAnote : public ::testing::TestWithParam<StrangerCase> {};
 
 TEST_P(NotAnote, IsNeverReadFollowedOrWaitedOn) {
   const std::string name = testing::unique_name("stranger");
-  const std::string place = note_file(name);
-  const std::string target = place + ".target";
+  const std::string note_path = note_file(name);
+  const std::string target = note_path + ".target";
   { std::ofstream(target) << "99"; }
-  GetParam().make(place, target);
+  GetParam().make(note_path, target);
 
   EXPECT_EQ(k().take_note(name), std::nullopt);
-  EXPECT_EQ(exists(place), !GetParam().removed);
+  EXPECT_EQ(exists(note_path), !GetParam().removed);
   EXPECT_EQ(contents(target), "99") << "what it pointed to was changed";
 
   k().keep_note(name, "42");
   EXPECT_EQ(contents(target), "99") << "the note was written through it";
   EXPECT_EQ(k().take_note(name), "42");
   std::remove(target.c_str());
-  std::remove(place.c_str());
+  std::remove(note_path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotAnote,
     ::testing::Values(StrangerCase{"symbolic_link",
-                                   [](const std::string& place, const std::string& target) {
-                                     ASSERT_EQ(symlink(target.c_str(), place.c_str()), 0);
+                                   [](const std::string& note_path, const std::string& target) {
+                                     ASSERT_EQ(symlink(target.c_str(), note_path.c_str()), 0);
                                    },
                                    true},
                       StrangerCase{"fifo",
-                                   [](const std::string& place, const std::string&) {
-                                     ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+                                   [](const std::string& note_path, const std::string&) {
+                                     ASSERT_EQ(mkfifo(note_path.c_str(), 0600), 0);
                                    },
                                    true},
                       StrangerCase{"hard_link",
-                                   [](const std::string& place, const std::string& target) {
+                                   [](const std::string& note_path, const std::string& target) {
                                      ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-                                     ASSERT_EQ(link(target.c_str(), place.c_str()), 0);
+                                     ASSERT_EQ(link(target.c_str(), note_path.c_str()), 0);
                                    },
                                    true},
                       StrangerCase{"readable_by_others",
-                                   [](const std::string& place, const std::string&) {
-                                     std::ofstream(place) << "77";
-                                     ASSERT_EQ(chmod(place.c_str(), 0644), 0);
+                                   [](const std::string& note_path, const std::string&) {
+                                     std::ofstream(note_path) << "77";
+                                     ASSERT_EQ(chmod(note_path.c_str(), 0644), 0);
                                    },
                                    true},
                       StrangerCase{"another_users",
-                                   [](const std::string& place, const std::string&) {
-                                     std::ofstream(place) << "77";
-                                     ASSERT_EQ(chmod(place.c_str(), 0600), 0);
+                                   [](const std::string& note_path, const std::string&) {
+                                     std::ofstream(note_path) << "77";
+                                     ASSERT_EQ(chmod(note_path.c_str(), 0600), 0);
                                      if (geteuid() != 0) {
                                        GTEST_SKIP() << "giving a file to another user needs root";
                                      }
-                                     ASSERT_EQ(chown(place.c_str(), 65534, 65534), 0);
+                                     ASSERT_EQ(chown(note_path.c_str(), 65534, 65534), 0);
                                    },
                                    false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

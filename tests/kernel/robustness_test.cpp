@@ -224,7 +224,7 @@ TEST(PeerKilled, ClaimersKilledBeforeTheirLocksLeaveNoSlotTaken) {
     return 3;
   });
   EXPECT_EQ(claimers.join(), 128 + SIGKILL);
-  EXPECT_TRUE(k().keep_waiter_place(event.get())) << "every slot is still taken";
+  EXPECT_TRUE(k().keep_waiter_slot(event.get())) << "every slot is still taken";
   EXPECT_EQ(k().wait(event.get(), milliseconds(50)), WaitOutcome::kTimedOut);
 }
 

@@ -11,6 +11,7 @@
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
 #include "kernel/scoped.h"
+#include "kernel/system.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "support/test_process.h"
@@ -51,7 +52,7 @@ TEST(EndToEnd, ExchangeWithAResponderProcess) {
   testing::Child responder([&] { return respond_once(names); });
   ASSERT_TRUE(responder.wait_until_blocked(milliseconds(5000)));
   const std::string command = "outs \"\xE9t\xE9\"";
-  const ExchangeResult result = exchange(kernel::system_kernel(), names.view(), command);
+  const ExchangeResult result = exchange(kernel::system(), names.view(), command);
   EXPECT_TRUE(result.answered());
   EXPECT_EQ(result.reply, "echo:" + command);
   EXPECT_EQ(responder.join(), 0);
@@ -63,7 +64,7 @@ TEST(EndToEnd, WithNoGameTheWaitRunsOutAndNothingIsLeft) {
   const Names names;
   const auto start = std::chrono::steady_clock::now();
   const ExchangeResult result =
-      exchange(kernel::system_kernel(), names.view(), "outv 1", milliseconds(300));
+      exchange(kernel::system(), names.view(), "outv 1", milliseconds(300));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_EQ(result.reply, "outv 1");
@@ -77,10 +78,12 @@ TEST(EndToEnd, BoundsHoldForABlockTheGameMadeSmaller) {
   const Names names;
   kernel::Kernel& k = kernel::system_kernel();
   const ScopedHandle game_block(k, k.create_mapping(names.block, 64));
-  EXPECT_THROW(exchange(k, names.view(), std::string(40, 'x'), milliseconds(10)), CommandTooLong);
-  const ExchangeResult fits = exchange(k, names.view(), std::string(39, 'y'), milliseconds(10));
+  EXPECT_THROW(exchange(kernel::system(), names.view(), std::string(40, 'x'), milliseconds(10)),
+               CommandTooLong);
+  const ExchangeResult fits =
+      exchange(kernel::system(), names.view(), std::string(39, 'y'), milliseconds(10));
   EXPECT_EQ(fits.reply, std::string(39, 'y'));
-  EXPECT_TRUE(k.take_note(late_answer_note(names.view())))
+  EXPECT_TRUE(kernel::system_notes().take_note(late_answer_note(names.view())))
       << "a game was there and did not answer, so its answer may still come";
 }
 
@@ -106,7 +109,7 @@ TEST(EndToEnd, ABlockCutShortBeforeTheReplyIsAnError) {
   });
   ASSERT_TRUE(responder.wait_until_blocked(milliseconds(5000)));
   try {
-    exchange(kernel::system_kernel(), names.view(), "outv 1");
+    exchange(kernel::system(), names.view(), "outv 1");
     ADD_FAILURE() << "the reply of a cut block was taken";
   } catch (const kernel::KernelError& error) {
     EXPECT_NE(std::string(error.what()).find("was cut short by another program"), std::string::npos)

@@ -26,11 +26,11 @@ using ::testing::HasSubstr;
 
 const std::vector<std::string> kAcquire = {
     "create_mapping(Creatures Village_mem, 1048600)",
-    "take_turn(#1, Creatures Village_mutex, 16000ms)",
+    "take_turn(Creatures Village_mutex, 16000ms)",
     "map_view(#1)",
     "create_event(Creatures Village_request, auto)",
     "create_event(Creatures Village_result, auto)",
-    "keep_waiter_place(#4)",
+    "keep_waiter_slot(#4)",
 };
 
 const std::vector<std::string> kLookForALateAnswer = {
@@ -55,7 +55,7 @@ WaitOutcome game_answers(View block, const char* reply) {
 TEST(Exchange, MakesExactlyTheCallsOfOneExchangeInOrder) {
   RecordingKernel kernel;
   kernel.on_wait = [](View block) { return game_answers(block, "42"); };
-  const ExchangeResult result = exchange(kernel, kGameNames, "outv 42");
+  const ExchangeResult result = exchange(kernel.system(), kGameNames, "outv 42");
   EXPECT_EQ(result.reply, "42");
   EXPECT_TRUE(result.answered());
   EXPECT_THAT(kernel.calls(),
@@ -69,7 +69,7 @@ TEST(Exchange, MakesExactlyTheCallsOfOneExchangeInOrder) {
 
 TEST(Exchange, WithoutAnAnswerReturnsTheRequestAsWritten) {
   RecordingKernel kernel;
-  const ExchangeResult result = exchange(kernel, kGameNames, "hello");
+  const ExchangeResult result = exchange(kernel.system(), kGameNames, "hello");
   EXPECT_EQ(result.reply, "hello");
   EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_FALSE(result.answered());
@@ -79,7 +79,7 @@ TEST(Exchange, EmptyCommandIsSentAsASingleZero) {
   RecordingKernel kernel;
   kernel.block()[kHeaderSize] = 'x';
   kernel.block()[kHeaderSize + 1] = 'y';
-  EXPECT_EQ(exchange(kernel, kGameNames, "").reply, "");
+  EXPECT_EQ(exchange(kernel.system(), kGameNames, "").reply, "");
   EXPECT_EQ(kernel.block()[kHeaderSize], 0);
   EXPECT_EQ(kernel.block()[kHeaderSize + 1], 'y');
 }
@@ -91,7 +91,7 @@ TEST(Exchange, TheGameSeesTheWholeRequestBeforeThePulse) {
     seen = read_reply(block);
     return game_answers(block, "done");
   };
-  exchange(kernel, kGameNames, "setv va00 1");
+  exchange(kernel.system(), kGameNames, "setv va00 1");
   EXPECT_EQ(seen, "setv va00 1");
 }
 
@@ -110,7 +110,7 @@ TEST_P(ExchangeFailure, ThrowsAfterReleasingWhatItAcquiredInReverseOrder) {
   const FailureCase& c = GetParam();
   RecordingKernel kernel;
   kernel.fail_on(c.operation, c.occurrence);
-  EXPECT_THROW(exchange(kernel, kGameNames, "outs \"x\""), kernel::KernelError);
+  EXPECT_THROW(exchange(kernel.system(), kGameNames, "outs \"x\""), kernel::KernelError);
   EXPECT_THAT(kernel.calls(), ElementsAreArray(c.calls));
   EXPECT_EQ(kernel.open_handles(), 0);
   EXPECT_EQ(kernel.mapped_views(), 0);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Exchange, CommandTooLongIsRefusedBeforeAnyByteAndReleasesAll) {
   RecordingKernel kernel(4096);
   std::vector<unsigned char> before = kernel.block();
-  EXPECT_THROW(exchange(kernel, kGameNames, std::string(4072, 'x')), CommandTooLong);
+  EXPECT_THROW(exchange(kernel.system(), kGameNames, std::string(4072, 'x')), CommandTooLong);
   EXPECT_EQ(kernel.block(), before);
   EXPECT_THAT(kernel.calls(), ElementsAreArray(joined({kAcquire, kRelease})));
 }
@@ -143,7 +143,7 @@ TEST(Exchange, AnEventThatCannotBeOpenedStopsItBeforeAnythingIsSent) {
     kernel.block()[kHeaderSize] = 'x';
     kernel.fail_on("create_event", occurrence);
     try {
-      exchange(kernel, kGameNames, "addv va00 1");
+      exchange(kernel.system(), kGameNames, "addv va00 1");
       ADD_FAILURE() << "the exchange went on";
     } catch (const kernel::KernelError& error) {
       EXPECT_THAT(error.what(), HasSubstr("test failure"));
@@ -157,9 +157,9 @@ TEST(Exchange, AnEventThatCannotBeOpenedStopsItBeforeAnythingIsSent) {
 TEST(Exchange, NoPlaceToWaitForTheAnswerStopsItBeforeAnythingIsSent) {
   RecordingKernel kernel;
   kernel.block()[kHeaderSize] = 'x';
-  kernel.fail_on("keep_waiter_place");
+  kernel.fail_on("keep_waiter_slot");
   try {
-    exchange(kernel, kGameNames, "setv va00 5");
+    exchange(kernel.system(), kGameNames, "setv va00 5");
     ADD_FAILURE() << "the exchange went on";
   } catch (const kernel::KernelError& error) {
     EXPECT_THAT(error.what(), HasSubstr("other programs hold every place to wait in it, so the "
@@ -173,8 +173,8 @@ TEST(Exchange, NoPlaceToWaitForTheAnswerStopsItBeforeAnythingIsSent) {
 TEST(Exchange, TwoCallsShareNoHandle) {
   RecordingKernel kernel;
   kernel.on_wait = [](View block) { return game_answers(block, "ok"); };
-  exchange(kernel, kGameNames, "a");
-  exchange(kernel, kGameNames, "b");
+  exchange(kernel.system(), kGameNames, "a");
+  exchange(kernel.system(), kGameNames, "b");
   const auto& calls = kernel.calls();
   ASSERT_EQ(calls.size(), 30u);
   EXPECT_EQ(calls[15], "create_mapping(Creatures Village_mem, 1048600)");
@@ -196,7 +196,7 @@ TEST(Exchange, AZeroByteInsideIsRefusedWithItsPlaceBeforeAnything) {
     SCOPED_TRACE(c.place);
     RecordingKernel kernel;
     try {
-      exchange(kernel, kGameNames, c.text);
+      exchange(kernel.system(), kGameNames, c.text);
       ADD_FAILURE() << "the command was taken";
     } catch (const CommandHasZeroByte& error) {
       EXPECT_THAT(error.what(), HasSubstr(std::string("a 0 byte at ") + c.place));
@@ -209,10 +209,10 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
   RecordingKernel kernel;
   const kernel::Handle block = kernel.create_mapping("Creatures Village_mem", kBlockSize);
   const kernel::Handle other =
-      kernel.take_turn(block, turn_name(kGameNames), std::chrono::milliseconds(0));
+      kernel.take_turn(turn_name(kGameNames), std::chrono::milliseconds(0));
   ASSERT_TRUE(other);
   try {
-    exchange(kernel, kGameNames, "outv 1");
+    exchange(kernel.system(), kGameNames, "outv 1");
     ADD_FAILURE() << "the exchange went on without its turn";
   } catch (const TurnTaken& error) {
     EXPECT_THAT(error.what(),
@@ -224,16 +224,16 @@ TEST(Exchange, WaitsForItsTurnAndSaysSoWhenAnotherProgramKeepsIt) {
       << "it went on to the block without its turn";
   kernel.close(other);
   kernel.close(block);
-  EXPECT_TRUE(exchange(kernel, kGameNames, "outv 1").outcome == Outcome::kNoAnswer);
+  EXPECT_TRUE(exchange(kernel.system(), kGameNames, "outv 1").outcome == Outcome::kNoAnswer);
 }
 
 TEST(Exchange, AnInterruptWhileWaitingForTheTurnEndsItAsInterrupted) {
   RecordingKernel kernel;
   const kernel::Handle block = kernel.create_mapping("Creatures Village_mem", kBlockSize);
   const kernel::Handle other =
-      kernel.take_turn(block, turn_name(kGameNames), std::chrono::milliseconds(0));
+      kernel.take_turn(turn_name(kGameNames), std::chrono::milliseconds(0));
   const std::atomic<bool> cancel{true};
-  EXPECT_EQ(exchange(kernel, kGameNames, "outv 1", kWaitLimit, &cancel).outcome,
+  EXPECT_EQ(exchange(kernel.system(), kGameNames, "outv 1", kWaitLimit, &cancel).outcome,
             Outcome::kInterrupted);
   EXPECT_THAT(kernel.calls(), ::testing::Not(::testing::Contains(HasSubstr("map_view"))));
   kernel.close(other);
@@ -242,7 +242,7 @@ TEST(Exchange, AnInterruptWhileWaitingForTheTurnEndsItAsInterrupted) {
 
 TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
   RecordingKernel kernel;
-  EXPECT_FALSE(exchange(kernel, kGameNames, "outv 701").answered());
+  EXPECT_FALSE(exchange(kernel.system(), kGameNames, "outv 701").answered());
   EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u)
       << "a game was there, so its answer may still come";
   std::vector<std::string> seen;
@@ -250,7 +250,7 @@ TEST(Exchange, ALateAnswerLandsAndIsDiscardedBeforeTheNextRequest) {
     seen.push_back(read_reply(block));
     return game_answers(block, seen.size() == 1 ? "701" : "702");
   };
-  const ExchangeResult next = exchange(kernel, kGameNames, "outv 702");
+  const ExchangeResult next = exchange(kernel.system(), kGameNames, "outv 702");
   EXPECT_EQ(next.reply, "702");
   EXPECT_THAT(next.late_notice, HasSubstr("late answer to an earlier command came first and was "
                                           "discarded: \"701\""));
@@ -288,7 +288,7 @@ TEST(NoteTime, IsANumberWithinOneLimitFromNow) {
 TEST(Exchange, ANoteFarAheadCostsAtMostOneLimitAndIsToldTruthfully) {
   RecordingKernel kernel;
   kernel.keep_note(late_answer_note(kGameNames), "9223372036854775807");
-  const ExchangeResult result = exchange(kernel, kGameNames, "outv 1");
+  const ExchangeResult result = exchange(kernel.system(), kGameNames, "outv 1");
   // 5,000 ms, or a millisecond or so less, as the clock moved on.
   const std::string& notice = result.late_notice;
   ASSERT_EQ(notice.rfind("waited ", 0), 0u) << notice;
@@ -300,14 +300,15 @@ TEST(Exchange, ANoteFarAheadCostsAtMostOneLimitAndIsToldTruthfully) {
 
 TEST(Exchange, WithNoGameBeforeItNothingIsRemembered) {
   RecordingKernel kernel(RecordingKernel::kNoBlock);
-  EXPECT_FALSE(exchange(kernel, kGameNames, "outv 1").answered());
+  EXPECT_FALSE(exchange(kernel.system(), kGameNames, "outv 1").answered());
   EXPECT_TRUE(kernel.notes().empty());
 }
 
 TEST(Exchange, ACancelledWaitEndsAsInterruptedAndRemembersTheAnswer) {
   RecordingKernel kernel;
   const std::atomic<bool> cancel{true};
-  const ExchangeResult result = exchange(kernel, kGameNames, "outv 1", kWaitLimit, &cancel);
+  const ExchangeResult result =
+      exchange(kernel.system(), kGameNames, "outv 1", kWaitLimit, &cancel);
   EXPECT_TRUE(result.interrupted());
   EXPECT_FALSE(result.answered());
   EXPECT_EQ(kernel.notes().count(late_answer_note(kGameNames)), 1u);
@@ -327,7 +328,7 @@ TEST(Exchange, TheHeadersResultCodeOneIsAGameError) {
     game_header(block, 0, 1, 14);
     return game_answers(block, "Error: no frob");
   };
-  const ExchangeResult result = exchange(kernel, kGameNames, "frob");
+  const ExchangeResult result = exchange(kernel.system(), kGameNames, "frob");
   EXPECT_EQ(result.outcome, Outcome::kGameError);
   EXPECT_EQ(result.reply, "Error: no frob");
 }
@@ -340,7 +341,7 @@ TEST(Exchange, ABinaryReplyIsAsLongAsTheHeaderSays) {
     game_header(block, 0, 0, sizeof bytes);
     return WaitOutcome::kSignalled;
   };
-  const ExchangeResult result = exchange(kernel, kGameNames, "file");
+  const ExchangeResult result = exchange(kernel.system(), kGameNames, "file");
   EXPECT_EQ(result.outcome, Outcome::kAnswered);
   EXPECT_EQ(result.reply, "a");
   EXPECT_EQ(result.binary_reply, std::string("a\0b\xff", 4));
@@ -349,13 +350,13 @@ TEST(Exchange, ABinaryReplyIsAsLongAsTheHeaderSays) {
     game_header(block, 0, 0, 2);
     return game_answers(block, "42");
   };
-  EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "") << "a text reply";
+  EXPECT_EQ(exchange(kernel.system(), kGameNames, "outv 42").binary_reply, "") << "a text reply";
 
   kernel.on_wait = [](View block) {
     game_header(block, 0, 0, 3);
     return game_answers(block, "42");
   };
-  EXPECT_EQ(exchange(kernel, kGameNames, "outv 42").binary_reply, "")
+  EXPECT_EQ(exchange(kernel.system(), kGameNames, "outv 42").binary_reply, "")
       << "a size that counts the final 0 byte is text";
 }
 
@@ -367,7 +368,7 @@ TEST(Exchange, AResultCodeNeitherZeroNorOneIsNotTakenAsSuccess) {
       game_header(block, 0, code, 2);
       return game_answers(block, "42");
     };
-    const ExchangeResult result = exchange(kernel, kGameNames, "outv 42");
+    const ExchangeResult result = exchange(kernel.system(), kGameNames, "outv 42");
     EXPECT_EQ(result.outcome, Outcome::kGameError);
     EXPECT_EQ(result.unknown_result_code, code);
     EXPECT_EQ(result.reply, "42");
@@ -404,7 +405,7 @@ TEST(Exchange, AGameWithTheEnginesHeaderIsSentTheEnginesRequestForm) {
       sent = read_reply(block);
       return game_answers(block, "ok");
     };
-    EXPECT_EQ(exchange(kernel, kGameNames, c.text).reply, "ok");
+    EXPECT_EQ(exchange(kernel.system(), kGameNames, c.text).reply, "ok");
     EXPECT_EQ(sent, c.sent);
   }
 }
@@ -419,12 +420,12 @@ TEST(Exchange, AGameThatEndsIsToldAndOwesNoLateAnswer) {
     return WaitOutcome::kTimedOut;
   };
   const ExchangeResult during =
-      exchange(kernel, kGameNames, "outv 1", std::chrono::milliseconds(200));
+      exchange(kernel.system(), kGameNames, "outv 1", std::chrono::milliseconds(200));
   EXPECT_EQ(during.outcome, Outcome::kNoAnswer);
   EXPECT_EQ(during.no_answer_reason, "the game closed while it had your command");
   EXPECT_TRUE(kernel.notes().empty());
 
-  const ExchangeResult after = exchange(kernel, kGameNames, "outv 1");
+  const ExchangeResult after = exchange(kernel.system(), kGameNames, "outv 1");
   EXPECT_THAT(after.no_answer_reason,
               HasSubstr("process 4242) has ended, so the command was not sent"));
   const auto pulses =

@@ -71,7 +71,7 @@ TEST_F(FrameGeometry, TheMainWindowsColumnAtSeveralSizes) {
   const std::shared_ptr<Sheet> layout = column({input, row({inject, about}), result});
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto placed = place_gadgets(*layout, inside_margin(c.width, c.height));
+    const auto placed = lay_out_gadgets(*layout, inside_margin(c.width, c.height));
     ASSERT_EQ(placed.size(), 4u);
     const Sheet* order[] = {input.get(), inject.get(), about.get(), result.get()};
     for (std::size_t k = 0; k < placed.size(); ++k) {
@@ -83,32 +83,32 @@ TEST_F(FrameGeometry, TheMainWindowsColumnAtSeveralSizes) {
 
 TEST_F(FrameGeometry, RowsShareEquallyAndOnlyButtonRowsAreFixedInAColumn) {
   // A row of an editor and a button: both share, a button has no fixed width.
-  const auto across = place_gadgets(*row({editor(), button()}), Box{0, 0, 106, 50});
+  const auto across = lay_out_gadgets(*row({editor(), button()}), Box{0, 0, 106, 50});
   ASSERT_EQ(across.size(), 2u);
   EXPECT_EQ(across[0].second, (Box{0, 0, 50, 50}));
   EXPECT_EQ(across[1].second, (Box{56, 0, 106, 50}));
   // A row holding an editor is no button row: it shares the column's height.
   const auto down =
-      place_gadgets(*column({row({editor(), button()}), button()}), Box{0, 0, 10, 100});
+      lay_out_gadgets(*column({row({editor(), button()}), button()}), Box{0, 0, 10, 100});
   ASSERT_EQ(down.size(), 3u);
   EXPECT_EQ(down[0].second, (Box{0, 0, 2, 66}));
   EXPECT_EQ(down[2].second, (Box{0, 72, 10, 100}));
   // A lone gadget fills the area; an empty layout places nothing.
-  EXPECT_EQ(place_gadgets(*editor(), Box{1, 2, 3, 4}).front().second, (Box{1, 2, 3, 4}));
-  EXPECT_TRUE(place_gadgets(*column({}), Box{0, 0, 10, 10}).empty());
+  EXPECT_EQ(lay_out_gadgets(*editor(), Box{1, 2, 3, 4}).front().second, (Box{1, 2, 3, 4}));
+  EXPECT_TRUE(lay_out_gadgets(*column({}), Box{0, 0, 10, 10}).empty());
 }
 
 // A strip takes its height and spacing only while it holds a message.
 TEST_F(FrameGeometry, AMessageStripTakesRoomOnlyWhileItHoldsAMessage) {
   const auto strip = std::make_shared<MessageStrip>();
   const std::shared_ptr<Sheet> layout = column({editor(), strip, editor()});
-  const auto hidden = place_gadgets(*layout, Box{0, 0, 10, 100});
+  const auto hidden = lay_out_gadgets(*layout, Box{0, 0, 10, 100});
   ASSERT_EQ(hidden.size(), 3u);
   EXPECT_EQ(hidden[0].second, (Box{0, 0, 10, 47}));
   EXPECT_EQ(hidden[1].second, (Box{0, 53, 10, 53}));
   EXPECT_EQ(hidden[2].second, (Box{0, 53, 10, 100}));
   strip->set_message("it broke");
-  const auto shown = place_gadgets(*layout, Box{0, 0, 10, 100});
+  const auto shown = lay_out_gadgets(*layout, Box{0, 0, 10, 100});
   EXPECT_EQ(shown[0].second, (Box{0, 0, 10, 16}));
   EXPECT_EQ(shown[1].second, (Box{0, 22, 10, 22 + kStripHeight}));
   EXPECT_EQ(shown[2].second, (Box{0, 84, 10, 100}));

@@ -17,6 +17,7 @@
 
 #include "drills/drill_checks.h"
 #include "kernel/kernel.h"
+#include "kernel/system.h"
 #include "link/exchange.h"
 
 namespace quorlin::drills {
@@ -24,8 +25,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-kernel::Kernel& k() { return kernel::system_kernel(); }
 
 // The build tree's Unix path as Wine's Z: drive sees it.
 std::wstring windows_path(const std::string& unix_path) {
@@ -110,10 +109,10 @@ class StandIn {
 TEST(WinDrill, NoGameTheWaitEndsAtTheLimitAndAllIsClosed) {
   const std::string id = std::to_string(GetCurrentProcessId());
   const link::GameNames names{"drill block " + id, "drill request " + id, "drill result " + id, {}};
-  link::exchange(k(), names, "warm up", milliseconds(0));
+  link::exchange(kernel::system(), names, "warm up", milliseconds(0));
   const Handles before = handles_now();
   const auto start = Clock::now();
-  const link::ExchangeResult outcome = link::exchange(k(), names, "outv 1");
+  const link::ExchangeResult outcome = link::exchange(kernel::system(), names, "outv 1");
   const double took = ms(Clock::now() - start);
   const Handles after = handles_now();
   std::printf("DRILL Wine, no game: the exchange took %.1f ms; next handle %#llx -> %#llx\n", took,
@@ -141,7 +140,7 @@ TEST(WinDrill, AnotherToolsHoldOnTheGamesMutexIsWaitedFor) {
   });
   WaitForSingleObject(held, INFINITE);
   const auto start = Clock::now();
-  const link::ExchangeResult outcome = link::exchange(k(), link::kGameNames, "outv 2");
+  const link::ExchangeResult outcome = link::exchange(kernel::system(), link::kGameNames, "outv 2");
   const double took = ms(Clock::now() - start);
   other_tool.join();
   CloseHandle(held);
@@ -207,14 +206,14 @@ TEST(WinDrill, ALongRunLeaksNoHandleAndNoMemory) {
   const StandIn game(L"");
   ASSERT_TRUE(game.ready()) << game.why();
   for (int i = 0; i < 500; ++i) {
-    link::exchange(k(), link::kGameNames, "outv 1");
+    link::exchange(kernel::system(), link::kGameNames, "outv 1");
   }
   const Handles before = handles_now();
   const SIZE_T memory = working_set();
   int answered = 0;
   constexpr int kExchanges = 10'000;
   for (int i = 0; i < kExchanges; ++i) {
-    answered += link::exchange(k(), link::kGameNames, "outv 1").answered() ? 1 : 0;
+    answered += link::exchange(kernel::system(), link::kGameNames, "outv 1").answered() ? 1 : 0;
   }
   const long long growth =
       (static_cast<long long>(working_set()) - static_cast<long long>(memory)) / 1024;

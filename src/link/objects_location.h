@@ -7,7 +7,7 @@
 
 namespace quorlin::link {
 
-std::string objects_place();
+std::string objects_location();
 
 // Whether a game side holds the block `block` open now, where that can be
 // known without making it (our emulation); on Windows always true, since

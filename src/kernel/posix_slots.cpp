@@ -90,36 +90,35 @@ bool owner_alive(const EventState& state, const WaiterSlot& slot, Probe probe) {
   return probe.fd < 0 || fcntl(probe.fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
-WaiterPlace reserve_place(EventState& state, int lock_fd, std::atomic<int>* lent_slot,
-                          Probe probe) {
+SlotClaim claim_slot(EventState& state, int lock_fd, std::atomic<int>* lent_slot, Probe probe) {
   if (lock_fd < 0) {
-    return WaiterPlace{};
+    return SlotClaim{};
   }
   WaiterSlot* slot = claim_slot(state, lock_fd, lent_slot);
   if (slot == nullptr) {
     reclaim_dead(state, probe);
     slot = claim_slot(state, lock_fd, lent_slot);
   }
-  return WaiterPlace{lock_fd, lent_slot != nullptr, slot};
+  return SlotClaim{lock_fd, lent_slot != nullptr, slot};
 }
 
-void give_back_place(WaiterPlace place, std::atomic<int>* lent_slot) noexcept {
-  if (place.slot == nullptr) {
-    if (!place.lent && place.lock_fd >= 0) {
-      close(place.lock_fd);
+void give_back_claim(SlotClaim claim, std::atomic<int>* lent_slot) noexcept {
+  if (claim.slot == nullptr) {
+    if (!claim.lent && claim.lock_fd >= 0) {
+      close(claim.lock_fd);
     }
     return;
   }
-  const std::uint32_t reserved = U32(place.slot->word).load();
+  const std::uint32_t reserved = U32(claim.slot->word).load();
   // An own descriptor's lock goes before the slot is free. A lent one's
   // stays until the handle closes it, which saves a call: a claimer that
   // finds the slot free but locked only passes it by.
-  if (!place.lent) {
-    close(place.lock_fd);
+  if (!claim.lent) {
+    close(claim.lock_fd);
   }
   std::uint32_t expected = reserved;
-  U32(place.slot->word).compare_exchange_strong(expected, with_state(reserved, kFree));
-  if (place.lent && lent_slot != nullptr) {
+  U32(claim.slot->word).compare_exchange_strong(expected, with_state(reserved, kFree));
+  if (claim.lent && lent_slot != nullptr) {
     lent_slot->store(-1);
   }
 }

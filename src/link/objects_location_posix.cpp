@@ -1,11 +1,10 @@
 #include "kernel/kernel.h"
 #include "kernel/posix_folder.h"
-#include "kernel/posix_presence.h"
-#include "link/object_place.h"
+#include "link/objects_location.h"
 
 namespace quorlin::link {
 
-std::string objects_place() {
+std::string objects_location() {
   try {
     return "Quorlin's emulation of the game's objects in " + kernel::object_directory();
   } catch (const kernel::KernelError&) {
@@ -14,7 +13,7 @@ std::string objects_place() {
 }
 
 bool game_block_is_there(const std::string& block) {
-  return kernel::emulated_mapping_is_held(block);
+  return kernel::system_kernel().mapping_may_be_held(block);
 }
 
 }  // namespace quorlin::link

@@ -1,4 +1,8 @@
-#include "kernel/posix_notes.h"
+// The current user's notes in the POSIX emulation: one small file each in
+// the user's object folder. Only a plain file of the user's, mode 0600, with
+// one name, is a note: anything else under a note's name (a link, a FIFO,
+// another user's file) is never opened for writing, followed or read; the
+// user's own is removed, and that is said once on standard error.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +15,7 @@
 
 #include "base/system_reason.h"
 #include "kernel/kernel.h"
+#include "kernel/notes.h"
 #include "kernel/posix_folder.h"
 #include "kernel/posix_names.h"
 #include "kernel/posix_shared_file.h"
@@ -45,8 +50,6 @@ void set_aside(const std::string& path, const struct stat& info) {
                  path.c_str());
   }
 }
-
-}  // namespace
 
 // Written whole under a name of its own, then put in place by a rename,
 // which replaces whatever stood there without opening or following it.
@@ -99,6 +102,23 @@ std::optional<std::string> take_posix_note(const std::string& name) {
   }
   ::close(fd);
   return text;
+}
+
+class PosixNotes final : public Notes {
+ public:
+  void keep_note(const std::string& name, const std::string& text) override {
+    keep_posix_note(name, text);
+  }
+  std::optional<std::string> take_note(const std::string& name) override {
+    return take_posix_note(name);
+  }
+};
+
+}  // namespace
+
+Notes& system_notes() {
+  static PosixNotes notes;
+  return notes;
 }
 
 }  // namespace quorlin::kernel
