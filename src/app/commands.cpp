@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,15 +91,36 @@ void tell_outcome(QuorlinFrame& window, std::string_view command,
 
 }  // namespace
 
-std::string on_inject(toolkit::Sheet& gadget) {
-  const auto body = [&gadget] {
-    QuorlinFrame& window = window_of(gadget);
-    // Nothing of the last command stays to be taken for this one's.
-    toolkit::show_message(window.message_pane(), "");
-    toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {});
-    toolkit::set_gadget_value("", window.result_pane());
+void clear_panes(QuorlinFrame& window) {
+  toolkit::show_message(window.message_pane(), "");
+  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {});
+  toolkit::set_gadget_value("", window.result_pane());
+}
+
+std::string outcome_words(const link::ExchangeResult& result,
+                          std::chrono::steady_clock::time_point start) {
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  const std::string time = link::with_thousands(static_cast<std::size_t>(took.count())) + " ms";
+  switch (result.outcome) {
+    case link::Outcome::kAnswered:
+      return "answered in " + time;
+    case link::Outcome::kGameError:
+      return "the game reported an error, in " + time;
+    case link::Outcome::kNoAnswer:
+      return "no answer after " + time;
+    case link::Outcome::kInterrupted:
+      return "cancelled after " + time;
+  }
+  return {};
+}
+
+std::string inject(QuorlinFrame& window) {
+  const auto body = [&window] {
+    clear_panes(window);
     const std::string command = toolkit::gadget_value(window.input_pane());
     std::atomic<bool> closing{false};
+    const auto start = std::chrono::steady_clock::now();
     const link::ExchangeResult result = toolkit::do_aside(
         window, [&closing] { closing.store(true); },
         [&window, &command, &closing] {
@@ -108,18 +130,40 @@ std::string on_inject(toolkit::Sheet& gadget) {
     if (closing.load()) {
       return std::string();
     }
+    window.show_status(outcome_words(result, start));
     tell_outcome(window, command, result);
     return result.answered() ? result.reply : std::string();
   };
-  return toolkit::do_with_busy_cursor(toolkit::sheet_frame(gadget), toolkit::Cursor::kBusy, body);
+  return toolkit::do_with_busy_cursor(window, toolkit::Cursor::kBusy, body);
 }
 
-std::string about_text(const link::Route& route) {
-  return std::string(kAboutText) + "\n\nCommands go to " + route.where() + ".";
-}
+std::string on_inject(toolkit::Sheet& gadget) { return inject(window_of(gadget)); }
 
-void on_about(toolkit::Sheet& gadget) {
-  toolkit::notify_user(about_text(window_of(gadget).route()), {.title = kAboutTitle});
+void about(QuorlinFrame&) { toolkit::notify_user(kAboutText, {.title = kAboutTitle}); }
+
+void on_about(toolkit::Sheet& gadget) { about(window_of(gadget)); }
+
+toolkit::MenuBar main_menus() {
+  using toolkit::command_item;
+  using toolkit::Key;
+  using toolkit::SimpleFrame;
+  const auto window = [](SimpleFrame& frame) -> QuorlinFrame& {
+    return dynamic_cast<QuorlinFrame&>(frame);
+  };
+  return {
+      {"&File",
+       {command_item("&Quit", toolkit::ctrl('Q'),
+                     [](SimpleFrame& frame) { frame.frame_manager().close(frame); })}},
+      {"&Inject",
+       {command_item("&Inject", toolkit::ctrl(Key::kEnter),
+                     [window](SimpleFrame& frame) { inject(window(frame)); }),
+        command_item("Install .&cos", toolkit::ctrl_shift(Key::kEnter),
+                     [window](SimpleFrame& frame) { install_cos(window(frame), false); }),
+        command_item("&Remove", {},
+                     [window](SimpleFrame& frame) { install_cos(window(frame), true); })}},
+      {"&Help",
+       {command_item("&About", {}, [window](SimpleFrame& frame) { about(window(frame)); })}},
+  };
 }
 
 }  // namespace quorlin::app

@@ -1,15 +1,19 @@
 #pragma once
 
-// The two button commands of the main window.
+// The main window's commands: its buttons' and its menus'.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 #include "base/version.h"
 #include "link/route.h"
+#include "toolkit/menus.h"
 #include "toolkit/sheet.h"
 
 namespace quorlin::app {
+
+class QuorlinFrame;
 
 inline constexpr const char* kAboutTitle = "Creatures Adventures Quorlin";
 // Short lines, which no notice breaks in the middle of a phrase.
@@ -36,12 +40,29 @@ inline constexpr std::size_t kLongestShownReply = 1'048'576;
 // an error; for an error that the reply places in the command, the caret
 // goes there and its line is marked. An error passes on to the caller,
 // which shows it in the strip.
+std::string inject(QuorlinFrame& window);
+
+// Empties the strip, the input pane's marks and the reply pane, so that
+// nothing of the last command is taken for the next one's.
+void clear_panes(QuorlinFrame& window);
+
+// How an exchange begun at `start` ended, for the status line.
+std::string outcome_words(const link::ExchangeResult& result,
+                          std::chrono::steady_clock::time_point start);
 std::string on_inject(toolkit::Sheet& gadget);
 
-// The version notice's text, which also says where the window's commands go.
-std::string about_text(const link::Route& route);
+// Sends the input pane's text as a .cos file, part by part: its event
+// scripts and install script, or with `removal` its removal script. The
+// reply pane shows each part's reply; the strip says what the game took,
+// and for a part that failed, why, with the caret at the error's place in
+// the input pane and its line marked.
+void install_cos(QuorlinFrame& window, bool removal);
 
 // Shows the version notice.
+void about(QuorlinFrame& window);
 void on_about(toolkit::Sheet& gadget);
+
+// The menus of the main window.
+toolkit::MenuBar main_menus();
 
 }  // namespace quorlin::app

@@ -16,9 +16,10 @@
 namespace quorlin::app {
 
 // One main window, run until the user closes it.
-void main(std::unique_ptr<link::Route> route) {
+void main(std::unique_ptr<link::Route> route, const std::string& game) {
   QuorlinFrame frame;
   frame.set_route(std::move(route));
+  frame.set_game(game);
   toolkit::start_frame(frame);
 }
 
@@ -53,6 +54,6 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(words.size());
   words.push_back(nullptr);
   const toolkit::Platform platform(count, words.data());
-  app::main(std::move(route));
+  app::main(std::move(route), options.route.game);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/caos_colouring.h"
 #include "app/commands.h"
+#include "toolkit/commands.h"
 #include "toolkit/frame_manager.h"
 
 namespace quorlin::app {
@@ -70,6 +71,25 @@ Sheet& QuorlinFrame::message_pane() {
   return *pane(message_pane_pane_, [] { return std::make_shared<toolkit::MessageStrip>(); });
 }
 
+Sheet& QuorlinFrame::status_pane() {
+  return *pane(status_pane_pane_, [] { return std::make_shared<toolkit::StatusLine>(); });
+}
+
+toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(); }
+
+std::string QuorlinFrame::status_text() const {
+  const std::string game = game_ == link::kDefaultGame ? "Creatures Adventures" : game_;
+  return "Game: " + game + "  |  To: " + route_->where() +
+         (last_outcome_.empty() ? "" : "  |  Last: " + last_outcome_);
+}
+
+void QuorlinFrame::show_status(const std::string& last) {
+  if (!last.empty()) {
+    last_outcome_ = last;
+  }
+  toolkit::show_status(status_pane(), status_text());
+}
+
 toolkit::MessageStrip* QuorlinFrame::message_strip() {
   return dynamic_cast<toolkit::MessageStrip*>(&message_pane());
 }
@@ -89,12 +109,16 @@ Sheet* QuorlinFrame::frame_layout() {
                                 std::dynamic_pointer_cast<Sheet>(about_pane_pane_)}});
     message_pane();
     result_pane();
+    status_pane();
     column = std::make_shared<toolkit::ColumnLayout>(
         toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(input_pane_pane_), row,
                                 std::dynamic_pointer_cast<Sheet>(message_pane_pane_),
-                                std::dynamic_pointer_cast<Sheet>(result_pane_pane_)}});
+                                std::dynamic_pointer_cast<Sheet>(result_pane_pane_),
+                                std::dynamic_pointer_cast<Sheet>(status_pane_pane_)}});
   }
   set_layout_field(column);
+  // Shown when the window is made.
+  dynamic_cast<toolkit::StatusLine&>(status_pane()).set_status(status_text());
   return column.get();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
-// The main window: an input editor that colours CAOS, a row with the Inject
-// and About buttons, a message strip, and a result editor. Each pane is
+// The main window: its menus, an input editor that colours CAOS, a row
+// with the Inject and About buttons, a message strip, a result editor, and
+// a status line. Each pane is
 // made on first use and kept for the frame's life; the layout is made on
 // the toolkit's first request.
 
 #include <memory>
+#include <string>
 
 #include "link/route.h"
 #include "toolkit/frame.h"
@@ -24,11 +26,20 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
 
   toolkit::Sheet* frame_layout() override;
   toolkit::MessageStrip* message_strip() override;
+  toolkit::MenuBar frame_menus() override;
 
   // Where Inject sends its command: straight to the game's objects until
   // another way is set, which the window then keeps for its whole life.
   link::Route& route() { return *route_; }
   void set_route(std::unique_ptr<link::Route> route) { route_ = std::move(route); }
+  // The game whose objects the route reaches, by the name its objects bear.
+  const std::string& game() const { return game_; }
+  void set_game(std::string game) { game_ = std::move(game); }
+
+  // Shows the game, where commands go, and `last`, how the last exchange
+  // ended (kept when empty), in the status line.
+  void show_status(const std::string& last = {});
+  std::string status_text() const;
 
   // Each makes its pane on first use. Throws toolkit::TypeError when the
   // field holds something that is not a sheet.
@@ -37,6 +48,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   toolkit::Sheet& about_pane();
   toolkit::Sheet& result_pane();
   toolkit::Sheet& message_pane();
+  toolkit::Sheet& status_pane();
 
   const std::shared_ptr<toolkit::AbstractSheet>& input_pane_pane() const {
     return input_pane_pane_;
@@ -75,6 +87,9 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> result_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> message_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> status_pane_pane_;
+  std::string game_{link::kDefaultGame};
+  std::string last_outcome_;
   std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 

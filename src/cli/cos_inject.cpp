@@ -14,11 +14,11 @@
 #include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/tcp_route.h"
+#include "route/cos_sending.h"
 
 namespace quorlin::cli {
 namespace {
 
-using caos::CosFile;
 using caos::CosRequest;
 
 void tell(const std::string& message) {
@@ -27,14 +27,9 @@ void tell(const std::string& message) {
 
 // So that the modder knows what the game has of the file now.
 void tell_sent(const std::vector<std::string>& sent) {
-  if (sent.empty()) {
-    return;
+  if (!sent.empty()) {
+    tell("sent before it, and taken by the game: " + route::part_list(sent));
   }
-  std::string list;
-  for (const std::string& name : sent) {
-    list += (list.empty() ? "" : ", ") + name;
-  }
-  tell("sent before it, and taken by the game: " + list);
 }
 
 int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injection,
@@ -58,16 +53,15 @@ int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injecti
 }  // namespace
 
 int inject_cos(link::Route& route, const CosInjection& injection, const std::atomic<bool>* cancel) {
-  const CosFile file = caos::split_cos_file(injection.file_text);
-  if (injection.removal && !file.removal) {
+  const link::ScriptForm form = route.script_form();
+  const route::CosParts parts = route::cos_parts(injection.file_text, form, injection.removal);
+  if (injection.removal && !parts.has_removal) {
     tell(injection.file_name +
          " has no removal script (a word rscr, then the commands that undo the install); "
          "nothing was sent");
     return kExitError;
   }
-  const link::ScriptForm form = route.script_form();
-  const std::vector<CosRequest> requests =
-      caos::cos_requests(injection.file_text, file, form, injection.removal);
+  const std::vector<CosRequest>& requests = parts.requests;
   if (requests.empty()) {
     tell(injection.removal ? "the removal script of " + injection.file_name +
                                  " holds no commands; nothing was sent"
@@ -80,52 +74,50 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
     return dry_run(requests, injection, form);
   }
   std::vector<std::string> sent;
-  for (const CosRequest& request : requests) {
-    if (const std::string warning = route.warning_for(request.text); !warning.empty()) {
-      tell(warning);
-    }
-    link::ExchangeResult result;
-    try {
-      result = route.exchange(request.text, link::kWaitLimit, cancel);
-    } catch (...) {
-      tell_sent(sent);
-      throw;
-    }
-    if (!result.late_notice.empty()) {
-      tell(result.late_notice);
-    }
-    if (result.interrupted()) {
-      tell("interrupted before the game answered " + request.name);
-      tell_sent(sent);
-      return exit_status_of(result);
-    }
-    if (!result.answered()) {
-      std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());
-      // A reason says whether the game had the request; without one, it has.
-      tell("that was for " + request.name +
-           (result.no_answer_reason.empty() ? "; it may yet run" : ""));
-      tell_sent(sent);
-      return exit_status_of(result);
-    }
+  route::CosListener listener;
+  listener.told = [](const std::string& text) { tell(text); };
+  listener.answered = [&injection](const CosRequest&, const link::ExchangeResult& result) {
     const std::string& reply =
         injection.bytes && !result.binary_reply.empty() ? result.binary_reply : result.reply;
     if (!reply.empty() && !write_reply(reply, injection.bytes)) {
       tell(std::string("could not write the reply: ") + std::strerror(errno));
-      return kExitError;
+      return false;
     }
-    if (result.outcome == link::Outcome::kGameError) {
+    return true;
+  };
+  route::CosSent outcome;
+  try {
+    outcome = route::send_cos_parts(route, requests, cancel, listener, sent);
+  } catch (...) {
+    tell_sent(sent);
+    throw;
+  }
+  const link::ExchangeResult& result = outcome.result;
+  switch (outcome.stop) {
+    case route::CosStop::kAllSent:
+      return kExitAnswered;
+    case route::CosStop::kRefused:
+      return kExitError;
+    case route::CosStop::kInterrupted:
+      tell("interrupted before the game answered " + outcome.part->name);
+      break;
+    case route::CosStop::kNoAnswer:
+      std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());
+      // A reason says whether the game had the request; without one, it has.
+      tell("that was for " + outcome.part->name +
+           (result.no_answer_reason.empty() ? "; it may yet run" : ""));
+      break;
+    case route::CosStop::kGameError:
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n",
-                   cos_error_text(request, injection.file_text,
+                   cos_error_text(*outcome.part, injection.file_text,
                                   injection.bytes ? result.reply : utf8_of_game_text(result.reply),
                                   injection.file_label, injection.file_name)
                        .c_str());
-      tell_sent(sent);
-      return exit_status_of(result);
-    }
-    sent.push_back(request.name);
+      break;
   }
-  return kExitAnswered;
+  tell_sent(sent);
+  return exit_status_of(result);
 }
 
 }  // namespace quorlin::cli

@@ -40,6 +40,15 @@ void show_message(Sheet& strip, const std::string& message, NoticeStyle style) {
   strip.frame_manager().show_message(*shown, style);
 }
 
+void show_status(Sheet& line, const std::string& status) {
+  auto* shown = dynamic_cast<StatusLine*>(&line);
+  if (shown == nullptr) {
+    throw TypeError(std::string("a ") + line.kind() + " shows no status");
+  }
+  shown->set_status(status);
+  line.frame_manager().show_status(*shown);
+}
+
 void notify_user(const std::string& message, const NotifyOptions& options) {
   FrameManager* manager = current_frame_manager();
   if (manager == nullptr) {
@@ -48,15 +57,21 @@ void notify_user(const std::string& message, const NotifyOptions& options) {
   manager->notify(message, options.title, options.style);
 }
 
+void tell_frame_error(SimpleFrame& frame, const std::string& message) {
+  if (MessageStrip* strip = frame.message_strip()) {
+    show_message(*strip, message, NoticeStyle::kError);
+  } else {
+    frame.frame_manager().notify(message, frame.title(), NoticeStyle::kError);
+  }
+}
+
 namespace {
 
 void tell_error(PushButton& button, const std::string& message) {
-  SimpleFrame* frame = button.frame();
-  if (MessageStrip* strip = frame != nullptr ? frame->message_strip() : nullptr) {
-    show_message(*strip, message, NoticeStyle::kError);
+  if (SimpleFrame* frame = button.frame()) {
+    tell_frame_error(*frame, message);
   } else {
-    button.frame_manager().notify(message, frame != nullptr ? frame->title() : std::string(),
-                                  NoticeStyle::kError);
+    button.frame_manager().notify(message, std::string(), NoticeStyle::kError);
   }
 }
 

@@ -35,6 +35,10 @@ void mark_text(Sheet& editor, MarkKind kind, const std::vector<TextRange>& range
 void show_message(Sheet& strip, const std::string& message,
                   NoticeStyle style = NoticeStyle::kInformation);
 
+// Shows `status` in the line. Throws TypeError for a gadget that is no
+// status line.
+void show_status(Sheet& line, const std::string& status);
+
 struct NotifyOptions {
   std::string title;
   NoticeStyle style = NoticeStyle::kInformation;
@@ -87,6 +91,10 @@ auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close, Work&& 
   }
   return std::move(*result);
 }
+
+// Shows an error of the frame's in its message strip, or in an error
+// notice when it has none.
+void tell_frame_error(SimpleFrame& frame, const std::string& message);
 
 // What a back end calls when a button is activated: runs its callback and
 // shows an error that escapes it in the frame's message strip, or in an

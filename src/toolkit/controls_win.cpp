@@ -164,6 +164,10 @@ HWND make_control(Window& window, Sheet& sheet) {
     window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
     return control;
   }
+  if (auto* status = dynamic_cast<StatusLine*>(&sheet)) {
+    return create_child(window, L"STATIC", wide(status->status()).c_str(),
+                        SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, id);
+  }
   if (dynamic_cast<MessageStrip*>(&sheet) != nullptr) {
     HWND control = create_child(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, id,
                                 WS_EX_STATICEDGE);

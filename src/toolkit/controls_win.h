@@ -12,11 +12,14 @@
 #include <string_view>
 
 #include "toolkit/frame_manager_win.h"
+#include "toolkit/menus.h"
 #include "toolkit/sheet.h"
 
 namespace quorlin::toolkit {
 
 inline constexpr int kFirstControlId = 100;
+// Menu items, far from the controls.
+inline constexpr int kFirstMenuId = 0x7000;
 // Emptying a rich edit costs it more with every line it holds (seconds for
 // ten thousand), far more than a new control does.
 inline constexpr LRESULT kMostLinesToEmpty = 1000;
@@ -36,6 +39,8 @@ struct WinFrameManager::Window {
   // While the frame waits aside: whom a close concerns, and whether one came.
   std::function<void()> on_close;
   bool close_asked = false;
+  std::map<int, const MenuItem*> menu_items;  // each item's command id
+  HACCEL keystrokes = nullptr;                // the items' keystrokes
 };
 
 std::wstring wide(std::string_view text);

@@ -36,6 +36,13 @@ void SimpleFrame::initialize(const FrameOptions& options) { manager_->initialize
 
 Sheet* SimpleFrame::frame_layout() { return layout_.get(); }
 
+const MenuBar& SimpleFrame::menu_bar() {
+  if (!menu_bar_) {
+    menu_bar_ = frame_menus();
+  }
+  return *menu_bar_;
+}
+
 void SimpleFrame::set_cursor(Cursor cursor) {
   manager_->set_cursor(*this, cursor);
   cursor_.store(cursor, std::memory_order_release);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/frame_manager.h"
+#include "toolkit/menus.h"
 #include "toolkit/sheet.h"
 
 namespace quorlin::toolkit {
@@ -39,6 +40,11 @@ class SimpleFrame {
   // Where the frame shows errors that escape its commands, or null for a
   // notice: by default none.
   virtual MessageStrip* message_strip() { return nullptr; }
+  // The frame's menus, asked for once, when its window is made: by default
+  // none.
+  virtual MenuBar frame_menus() { return {}; }
+  // What frame_menus() gave; the back ends' items point into it.
+  const MenuBar& menu_bar();
 
   FrameManager& frame_manager() const { return *manager_; }
   const std::string& title() const { return title_; }
@@ -59,6 +65,7 @@ class SimpleFrame {
   std::string title_;
   std::shared_ptr<Sheet> layout_;
   std::atomic<Cursor> cursor_{Cursor::kNormal};
+  std::optional<MenuBar> menu_bar_;
 };
 
 // Builds the frame's window from its layout and shows it.

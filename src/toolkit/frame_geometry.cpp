@@ -24,6 +24,9 @@ int fixed_height(const Sheet& sheet) {
   if (const auto* strip = dynamic_cast<const MessageStrip*>(&sheet)) {
     return strip->message().empty() ? 0 : kStripHeight;
   }
+  if (dynamic_cast<const StatusLine*>(&sheet) != nullptr) {
+    return kStatusHeight;
+  }
   return kStretches;
 }
 

@@ -16,6 +16,7 @@ namespace quorlin::toolkit {
 class Sheet;
 class SimpleFrame;
 class MessageStrip;
+class StatusLine;
 struct FrameOptions;
 struct TextRange;
 enum class MarkKind;
@@ -50,6 +51,8 @@ class FrameManager {
   // Shows the strip's message (set in it) in `style`, or hides the strip
   // when the message is empty.
   virtual void show_message(MessageStrip& strip, NoticeStyle style) = 0;
+  // Shows the line's status (set in it).
+  virtual void show_status(StatusLine& line) = 0;
 
   // Runs `work` on a thread of its own and returns once it has ended.
   // Meanwhile the frame's window repaints and answers the system but takes
@@ -58,6 +61,9 @@ class FrameManager {
   // ends the event loop, once `work` has ended.
   virtual void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
                           const std::function<void()>& on_close) = 0;
+
+  // Closes the frame's window as the user would, which ends its event loop.
+  virtual void close(SimpleFrame& frame) = 0;
 
   virtual void set_cursor(SimpleFrame& frame, Cursor cursor) = 0;
   virtual void notify(const std::string& message, const std::string& title, NoticeStyle style) = 0;

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -38,6 +40,64 @@ QString native_of(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QList<QKeySequence> key_sequences(const Keystroke& keystroke) {
+  Qt::KeyboardModifiers modifiers;
+  if (keystroke.control) {
+    modifiers |= Qt::ControlModifier;
+  }
+  if (keystroke.shift) {
+    modifiers |= Qt::ShiftModifier;
+  }
+  const auto with = [modifiers](Qt::Key key) {
+    return QKeySequence(QKeyCombination(modifiers, key));
+  };
+  switch (keystroke.key) {
+    case Key::kNone:
+      return {};
+    case Key::kEnter:
+      // Either Enter key: the main one and the keypad's.
+      return {with(Qt::Key_Return), with(Qt::Key_Enter)};
+    case Key::kEscape:
+      return {with(Qt::Key_Escape)};
+    case Key::kUp:
+      return {with(Qt::Key_Up)};
+    case Key::kDown:
+      return {with(Qt::Key_Down)};
+    case Key::kLetter:
+      return {with(static_cast<Qt::Key>(Qt::Key_A + (keystroke.letter - 'A')))};
+  }
+  return {};
+}
+
+// The frame's menus; an item does nothing while the bar takes no input,
+// as while the frame waits.
+QMenuBar* make_menu_bar(SimpleFrame& frame) {
+  auto* bar = new QMenuBar;
+  for (const Menu& menu : frame.menu_bar()) {
+    QMenu* native = bar->addMenu(QString::fromStdString(menu.title));
+    for (const MenuItem& item : menu.items) {
+      if (item.label.empty()) {
+        native->addSeparator();
+        continue;
+      }
+      QAction* action = native->addAction(QString::fromStdString(item.label));
+      action->setObjectName(QString::fromStdString(plain_label(item.label)));
+      action->setShortcuts(key_sequences(item.keystroke));
+      action->setCheckable(static_cast<bool>(item.checked));
+      QObject::connect(action, &QAction::triggered, bar, [&frame, &item, bar] {
+        if (bar->isEnabled()) {
+          choose(frame, item);
+        }
+      });
+      if (item.checked) {
+        QObject::connect(native, &QMenu::aboutToShow, action,
+                         [&frame, &item, action] { action->setChecked(item.checked(frame)); });
+      }
+    }
+  }
+  return bar;
+}
+
 QWidget* box(QBoxLayout* layout, const std::vector<std::shared_ptr<Sheet>>& children,
              const std::function<QWidget*(Sheet&)>& make) {
   auto* container = new QWidget;
@@ -69,7 +129,13 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
   } else if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
     auto* native = new QPushButton(QString::fromStdString(button->label()));
     QObject::connect(native, &QPushButton::clicked, [button] { activate(*button); });
-    first_button_ = first_button_ != nullptr ? first_button_ : button;
+    widget = native;
+  } else if (auto* status = dynamic_cast<StatusLine*>(&sheet)) {
+    auto* native = new QLabel(QString::fromStdString(status->status()));
+    native->setTextFormat(Qt::PlainText);
+    native->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long status is cut at the window's edge; it never widens the window.
+    native->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     widget = native;
   } else if (auto* text = dynamic_cast<TextGadget*>(&sheet)) {
     widget = make_editor(*text);
@@ -130,30 +196,19 @@ QWidget* QtFrameManager::make_editor(TextGadget& text) {
 }
 
 void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
-  first_button_ = nullptr;
   first_editor_ = nullptr;
   auto window = std::make_unique<QWidget>();
   window->setWindowTitle(QString::fromStdString(frame.title()));
   auto* outer = new QVBoxLayout(window.get());
+  if (!frame.menu_bar().empty()) {
+    outer->setMenuBar(make_menu_bar(frame));
+  }
   if (layout != nullptr) {
     outer->addWidget(make_widget(*layout));
   }
   const Size size = sizes_[&frame];
   if (size.width > 0 && size.height > 0) {
     window->resize(size.width, size.height);
-  }
-  // Ctrl+Enter, from either Enter key, presses the first button, as a
-  // click would: not while the button takes no input.
-  if (PushButton* button = first_button_) {
-    QWidget* native = widgets_[button];
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-      auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), window.get());
-      QObject::connect(shortcut, &QShortcut::activated, [button, native] {
-        if (native->isEnabled()) {
-          activate(*button);
-        }
-      });
-    }
   }
   // Escape hides the frame's strips; the frame's own, made with it.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
@@ -340,6 +395,18 @@ void QtFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   }
   label->setPalette(palette);
   label->setVisible(!strip.message().empty());
+}
+
+void QtFrameManager::show_status(StatusLine& line) {
+  if (const auto found = widgets_.find(&line); found != widgets_.end()) {
+    qobject_cast<QLabel*>(found->second)->setText(QString::fromStdString(line.status()));
+  }
+}
+
+void QtFrameManager::close(SimpleFrame& frame) {
+  if (QWidget* window = window_of(frame)) {
+    window->close();
+  }
 }
 
 void QtFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {

@@ -3,10 +3,10 @@
 // The Qt 6 Widgets back end: plain-text editors for both kinds of text
 // editor (the reply is only ever plain text), coloured by a syntax
 // highlighter where the editor has a colourer, marks as extra selections,
-// a label for the message strip, push buttons, and box layouts. The first
-// text editor has the keyboard focus when a frame is shown, Ctrl+Enter
-// activates the frame's first push button, and Escape hides its strips.
-// Needs a QApplication.
+// a label each for the message strip and the status line, push buttons, a
+// menu bar whose actions carry the items' keystrokes, and box layouts. The
+// first text editor has the keyboard focus when a frame is shown, and
+// Escape hides its strips. Needs a QApplication.
 
 #include <map>
 #include <memory>
@@ -35,6 +35,8 @@ class QtFrameManager final : public FrameManager {
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
+  void show_status(StatusLine& line) override;
+  void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
@@ -59,7 +61,6 @@ class QtFrameManager final : public FrameManager {
   };
   std::map<const Sheet*, Marks> marks_;
   std::vector<MessageStrip*> strips_;
-  PushButton* first_button_ = nullptr;
   QWidget* first_editor_ = nullptr;
   int busy_ = 0;
 };

@@ -41,6 +41,14 @@ LRESULT on_size(Window& window) {
 }
 
 LRESULT on_command(Window& window, WPARAM wparam, LPARAM lparam) {
+  // From a menu (0) or a keystroke (1); not while the frame waits.
+  if (lparam == 0 && HIWORD(wparam) <= 1) {
+    const auto item = window.menu_items.find(LOWORD(wparam));
+    if (item != window.menu_items.end() && !window.on_close) {
+      choose(*window.frame, *item->second);
+    }
+    return 0;
+  }
   const auto found = window.buttons.find(LOWORD(wparam));
   // Wine's button still tells of a BM_CLICK while it is disabled.
   if (HIWORD(wparam) == BN_CLICKED && found != window.buttons.end() &&
@@ -98,6 +106,16 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
       return on_command(*window, wparam, lparam);
     case WM_NOTIFY:
       return on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_INITMENUPOPUP:
+      for (const auto& [id, item] : window->menu_items) {
+        if (item->checked) {
+          CheckMenuItem(
+              reinterpret_cast<HMENU>(wparam), static_cast<UINT>(id),
+              static_cast<UINT>(MF_BYCOMMAND |
+                                (item->checked(*window->frame) ? MF_CHECKED : MF_UNCHECKED)));
+        }
+      }
+      return 0;
     case WM_CTLCOLORSTATIC:
       if (const auto strip = window->strips.find(reinterpret_cast<HWND>(lparam));
           strip != window->strips.end()) {
@@ -164,24 +182,69 @@ void register_window_class() {
   }
 }
 
-// Ctrl+Enter presses the first button of the window it is typed in, as a
-// click would: not while the button takes no input.
-bool pressed_first_button(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
-                          const MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN ||
-      GetKeyState(VK_CONTROL) >= 0) {
-    return false;
+WORD virtual_key(const Keystroke& keystroke) {
+  switch (keystroke.key) {
+    case Key::kEnter:
+      return VK_RETURN;
+    case Key::kEscape:
+      return VK_ESCAPE;
+    case Key::kUp:
+      return VK_UP;
+    case Key::kDown:
+      return VK_DOWN;
+    case Key::kLetter:
+      return static_cast<WORD>(keystroke.letter);
+    case Key::kNone:
+      break;
   }
+  return 0;
+}
+
+// The frame's menus, each item with a command id of its own, and a table of
+// their keystrokes. VK_RETURN is both Enter keys.
+void make_menus(Window& window) {
+  const MenuBar& bar = window.frame->menu_bar();
+  if (bar.empty()) {
+    return;
+  }
+  HMENU menus = CreateMenu();
+  std::vector<ACCEL> keys;
+  int id = kFirstMenuId;
+  for (const Menu& menu : bar) {
+    HMENU popup = CreatePopupMenu();
+    for (const MenuItem& item : menu.items) {
+      if (item.label.empty()) {
+        AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+        continue;
+      }
+      const std::string shown = keystroke_text(item.keystroke);
+      AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(id),
+                  wide(item.label + (shown.empty() ? "" : "\t" + shown)).c_str());
+      window.menu_items[id] = &item;
+      if (const WORD key = virtual_key(item.keystroke)) {
+        const auto flags = static_cast<BYTE>(FVIRTKEY | (item.keystroke.control ? FCONTROL : 0) |
+                                             (item.keystroke.shift ? FSHIFT : 0));
+        keys.push_back(ACCEL{flags, key, static_cast<WORD>(id)});
+      }
+      ++id;
+    }
+    AppendMenuW(menus, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), wide(menu.title).c_str());
+  }
+  SetMenu(window.handle, menus);
+  if (!keys.empty()) {
+    window.keystrokes = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+  }
+}
+
+// A keystroke of a menu item, typed in a frame's window, chooses the item.
+bool chose_by_keystroke(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
+                        MSG& message) {
   for (const auto& [frame, window] : windows) {
-    if (window->buttons.empty() ||
-        (message.hwnd != window->handle && !IsChild(window->handle, message.hwnd))) {
-      continue;
+    if (window->keystrokes != nullptr &&
+        (message.hwnd == window->handle || IsChild(window->handle, message.hwnd)) &&
+        TranslateAcceleratorW(window->handle, window->keystrokes, &message) != 0) {
+      return true;
     }
-    const auto& [id, button] = *window->buttons.begin();
-    if (IsWindowEnabled(GetDlgItem(window->handle, id))) {
-      activate(*button);
-    }
-    return true;
   }
   return false;
 }
@@ -206,9 +269,8 @@ bool hid_strips(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& win
   return hid;
 }
 
-void dispatch(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows,
-              const MSG& message) {
-  if (!pressed_first_button(windows, message) && !hid_strips(windows, message)) {
+void dispatch(const std::map<const SimpleFrame*, std::unique_ptr<Window>>& windows, MSG& message) {
+  if (!chose_by_keystroke(windows, message) && !hid_strips(windows, message)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -222,6 +284,9 @@ WinFrameManager::~WinFrameManager() {
   for (auto& [frame, window] : windows_) {
     if (IsWindow(window->handle)) {
       DestroyWindow(window->handle);
+    }
+    if (window->keystrokes != nullptr) {
+      DestroyAcceleratorTable(window->keystrokes);
     }
   }
   if (font_ != nullptr) {
@@ -253,6 +318,7 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   }
   Window& shown = *window;
   windows_[&frame] = std::move(window);
+  make_menus(shown);
   if (layout != nullptr) {
     make_controls(shown, *layout, font_);
   }
@@ -356,6 +422,19 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   // frame's background would cover one that painted before it.
   on_size(window);
   RedrawWindow(window.handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void WinFrameManager::show_status(StatusLine& line) {
+  if (HWND control = control_of(line)) {
+    SetWindowTextW(control, wide(line.status()).c_str());
+  }
+}
+
+void WinFrameManager::close(SimpleFrame& frame) {
+  const auto found = windows_.find(&frame);
+  if (found != windows_.end() && IsWindow(found->second->handle)) {
+    PostMessageW(found->second->handle, WM_CLOSE, 0, 0);
+  }
 }
 
 void WinFrameManager::set_cursor(SimpleFrame& frame, Cursor cursor) {

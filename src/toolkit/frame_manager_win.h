@@ -3,10 +3,10 @@
 // The native Windows back end: rich edit controls (msftedit.dll) that are
 // only ever given plain text, for text editors coloured through their
 // colourer (code_editor_win.h) and for rich-text editors; a STATIC for the
-// message strip; BUTTONs; and layouts placed on WM_SIZE. The first text
-// editor has the keyboard focus when a frame is shown, Ctrl+Enter presses
-// the frame's first button, and Escape hides its strips. Notices belong to
-// the active frame.
+// message strip and one for the status line; BUTTONs; a menu bar with an
+// accelerator table for its keystrokes; and layouts placed on WM_SIZE. The
+// first text editor has the keyboard focus when a frame is shown, and
+// Escape hides its strips. Notices belong to the active frame.
 
 #include <windows.h>
 
@@ -37,6 +37,8 @@ class WinFrameManager final : public FrameManager {
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
+  void show_status(StatusLine& line) override;
+  void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 

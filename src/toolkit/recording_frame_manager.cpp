@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "toolkit/menus.h"
+
 namespace quorlin::toolkit {
 
 void RecordingFrameManager::made(Sheet& sheet) {
@@ -23,8 +25,60 @@ void RecordingFrameManager::initialize(SimpleFrame&, const FrameOptions& options
                  " height=" + (options.height ? std::to_string(*options.height) : "-"));
 }
 
-void RecordingFrameManager::show(SimpleFrame&, Sheet* layout) {
+void RecordingFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   log_.push_back(std::string("show ") + (layout != nullptr ? layout->kind() : "nothing"));
+  for (const Menu& menu : frame.menu_bar()) {
+    std::string entry = "menu " + plain_label(menu.title) + ":";
+    for (const MenuItem& item : menu.items) {
+      const std::string keys = keystroke_text(item.keystroke);
+      entry += item.label.empty()
+                   ? " |"
+                   : " [" + plain_label(item.label) + (keys.empty() ? "" : " " + keys) + "]";
+    }
+    log_.push_back(entry);
+  }
+}
+
+namespace {
+
+const MenuItem& find_item(SimpleFrame& frame, const std::string& menu, const std::string& item) {
+  for (const Menu& each : frame.menu_bar()) {
+    if (plain_label(each.title) != menu) {
+      continue;
+    }
+    for (const MenuItem& found : each.items) {
+      if (!found.label.empty() && plain_label(found.label) == item) {
+        return found;
+      }
+    }
+  }
+  throw std::invalid_argument("the frame has no item \"" + item + "\" in a menu \"" + menu + "\"");
+}
+
+}  // namespace
+
+void RecordingFrameManager::choose_item(SimpleFrame& frame, const std::string& menu,
+                                        const std::string& item) {
+  choose(frame, find_item(frame, menu, item));
+}
+
+bool RecordingFrameManager::press(SimpleFrame& frame, const Keystroke& keystroke) {
+  const MenuItem* item = item_for(frame.menu_bar(), keystroke);
+  if (item == nullptr) {
+    return false;
+  }
+  choose(frame, *item);
+  return true;
+}
+
+bool RecordingFrameManager::checked(SimpleFrame& frame, const std::string& menu,
+                                    const std::string& item) {
+  const MenuItem& found = find_item(frame, menu, item);
+  return found.checked && found.checked(frame);
+}
+
+void RecordingFrameManager::show_status(StatusLine& line) {
+  log_.push_back("status " + line.status());
 }
 
 int RecordingFrameManager::run(SimpleFrame&) {
@@ -80,6 +134,8 @@ std::vector<StyledSpan> RecordingFrameManager::spans_of(TextEditor& editor) {
   }
   return spans;
 }
+
+void RecordingFrameManager::close(SimpleFrame&) { log_.push_back("close"); }
 
 void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {
   log_.push_back(cursor == Cursor::kBusy ? "cursor busy" : "cursor normal");

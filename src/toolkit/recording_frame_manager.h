@@ -24,6 +24,15 @@ class RecordingFrameManager final : public FrameManager {
   static std::vector<StyledSpan> spans_of(TextEditor& editor);
   void clear_log() { log_.clear(); }
 
+  // What the user does to a frame's menus: the item labelled `item` (its
+  // `&` marks left out) of the menu `menu`, or the item of a keystroke.
+  // Each throws std::invalid_argument for an item that is not there;
+  // press returns false for a keystroke that chooses nothing.
+  static void choose_item(SimpleFrame& frame, const std::string& menu, const std::string& item);
+  static bool press(SimpleFrame& frame, const Keystroke& keystroke);
+  // Whether a check item is checked now, as its menu would show it.
+  static bool checked(SimpleFrame& frame, const std::string& menu, const std::string& item);
+
   void made(Sheet& sheet) override;
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
@@ -36,6 +45,8 @@ class RecordingFrameManager final : public FrameManager {
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
+  void show_status(StatusLine& line) override;
+  void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 

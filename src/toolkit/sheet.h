@@ -137,6 +137,19 @@ class MessageStrip final : public Sheet {
   std::string message_;
 };
 
+// A line of text along a frame's foot that says how things stand: what
+// is open, where commands go, how the last one ended. It is always shown.
+class StatusLine final : public Sheet {
+ public:
+  StatusLine() { announce(); }
+  const char* kind() const override { return "status-line"; }
+  const std::string& status() const { return status_; }
+  void set_status(std::string status) { status_ = std::move(status); }
+
+ private:
+  std::string status_;
+};
+
 class RichTextEditor final : public TextGadget {
  public:
   RichTextEditor() { announce(); }

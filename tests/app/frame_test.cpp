@@ -55,7 +55,7 @@ TEST_F(Frame, TheFirstLayoutRequestMakesEverythingInOrderAndLaterOnesNothing) {
   EXPECT_THAT(manager_.log(),
               ElementsAre("made text-editor", "made push-button Inject", "made push-button About",
                           "made row-layout", "made message-strip", "made rich-text-editor",
-                          "made column-layout"));
+                          "made status-line", "made column-layout"));
   manager_.clear_log();
   EXPECT_EQ(frame.frame_layout(), layout);
   EXPECT_EQ(&frame.input_pane(), &frame.input_pane());
@@ -64,10 +64,11 @@ TEST_F(Frame, TheFirstLayoutRequestMakesEverythingInOrderAndLaterOnesNothing) {
 
   auto* column = dynamic_cast<toolkit::ColumnLayout*>(layout);
   ASSERT_NE(column, nullptr);
-  ASSERT_EQ(column->children().size(), 4u);
+  ASSERT_EQ(column->children().size(), 5u);
   EXPECT_EQ(column->children()[0].get(), &frame.input_pane());
   EXPECT_EQ(column->children()[2].get(), &frame.message_pane());
   EXPECT_EQ(column->children()[3].get(), &frame.result_pane());
+  EXPECT_EQ(column->children()[4].get(), &frame.status_pane());
   EXPECT_EQ(frame.message_strip(), &frame.message_pane());
   auto* row = dynamic_cast<toolkit::RowLayout*>(column->children()[1].get());
   ASSERT_NE(row, nullptr);
@@ -87,7 +88,8 @@ TEST_F(Frame, APaneMadeBeforeTheLayoutIsTheOneTheLayoutUses) {
   EXPECT_EQ(column->children()[3].get(), &result);
   EXPECT_THAT(manager_.log(),
               ElementsAre("made text-editor", "made push-button Inject", "made push-button About",
-                          "made row-layout", "made message-strip", "made column-layout"));
+                          "made row-layout", "made message-strip", "made status-line",
+                          "made column-layout"));
 }
 
 TEST_F(Frame, AGivenLayoutIsReturnedAndNothingIsMade) {
@@ -124,7 +126,8 @@ TEST_F(Frame, TheCurrentFrameManagerIsPutBackAfterSuccessAndFailure) {
   EXPECT_NE(frame.frame_layout(), nullptr) << "a later request makes only what is missing";
   EXPECT_THAT(manager_.log(),
               ElementsAre("made push-button Inject", "made push-button About", "made row-layout",
-                          "made message-strip", "made rich-text-editor", "made column-layout"));
+                          "made message-strip", "made rich-text-editor", "made status-line",
+                          "made column-layout"));
 }
 
 TEST_F(Frame, AFieldHoldingSomethingElseIsATypeError) {
@@ -141,9 +144,9 @@ TEST_F(Frame, AboutShowsTheVersionNoticeAndTouchesNoPane) {
   manager_.clear_log();
   toolkit::activate(dynamic_cast<toolkit::PushButton&>(frame.about_pane()));
   ASSERT_EQ(manager_.log().size(), 1u);
-  EXPECT_EQ(manager_.log()[0], std::string("notify information [Creatures Adventures Quorlin] ") +
-                                   kAboutText + "\n\nCommands go to " + frame.route().where() +
-                                   ".");
+  EXPECT_EQ(manager_.log()[0],
+            std::string("notify information [Creatures Adventures Quorlin] ") + kAboutText)
+      << "where commands go is in the status line, not the notice";
   EXPECT_EQ(std::string(kAboutText).rfind("Version 1.1\n", 0), 0u);
   EXPECT_EQ(std::count(kAboutText, kAboutText + std::string(kAboutText).size(), '\n'), 3);
   EXPECT_EQ(toolkit::gadget_value(frame.result_pane()), "kept");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -208,9 +209,8 @@ TEST_F(Window, AboutShowsTheVersionNoticeAndChangesNoPane) {
   about_->click();
   ASSERT_TRUE(catcher.notice().has_value()) << "no notice appeared";
   EXPECT_EQ(catcher.notice()->title, "Creatures Adventures Quorlin");
-  EXPECT_TRUE(catcher.notice()->text.startsWith(QString::fromUtf8(kAboutText)));
-  EXPECT_TRUE(catcher.notice()->text.contains("Commands go to "))
-      << "About names where the commands go";
+  EXPECT_EQ(catcher.notice()->text, QString::fromUtf8(kAboutText))
+      << "the notice is the four lines alone; where commands go is in the status line";
   EXPECT_TRUE(catcher.notice()->text.startsWith("Version 1.1\n"));
   EXPECT_EQ(catcher.notice()->icon, QMessageBox::Information);
   EXPECT_EQ(input_->toPlainText(), "typed");
@@ -415,6 +415,49 @@ TEST_F(Window, CtrlEnterInTheInputPaneInjectsAndTheInputPaneHasTheFocus) {
   QTest::keyClick(input_, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(result_->toPlainText(), "by key");
   EXPECT_EQ(input_->toPlainText(), "outs \"by key\"") << "Ctrl+Enter added a line";
+}
+
+// The README's mod, installed by its keystroke and removed from the menu,
+// with the game asked between.
+TEST_F(Window, InstallCosAndRemoveTheReadmesModAgainstTheStandIn) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  const QString mod =
+      "* My mod\nscrp 2 8 53200 12\n  outs \"hello from my event script\"\nendm\n"
+      "setv game \"mymod\" 1\nouts \"installed\"\nrscr\ndelg \"mymod\"\n"
+      "scrx 2 8 53200 12\nouts \"removed\"\n";
+  input_->setPlainText(mod);
+  QTest::keyClick(input_, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(result_->toPlainText(), "installed\n");
+  EXPECT_EQ(strip_text(),
+            "Installed: the game took the event script 2 8 53200 12, the install "
+            "script.");
+  EXPECT_EQ(input_->toPlainText(), mod) << "the keystroke changed the text";
+  inject("outv sorq 2 8 53200 12");
+  EXPECT_EQ(result_->toPlainText(), "1");
+
+  input_->setPlainText(mod);
+  auto* remove = window_->findChild<QAction*>("Remove");
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_EQ(result_->toPlainText(), "removed\n");
+  EXPECT_EQ(strip_text(), "Removed: the game ran the removal script.");
+  inject("outv sorq 2 8 53200 12");
+  EXPECT_EQ(result_->toPlainText(), "0");
+  auto* status = window_->findChild<QLabel*>("status-line");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().startsWith("Game: Creatures Adventures  |  To: "))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains("|  Last: answered in ")) << status->text().toStdString();
+}
+
+TEST_F(Window, CtrlQClosesTheWindow) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QTest::keyClick(input_, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(Window, ClosingItDuringAWaitEndsTheExchangeAtOnceAndLeavesNothing) {

@@ -12,6 +12,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +112,33 @@ void key(WORD code, bool up) {
   input.ki.wVk = code;
   input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
   SendInput(1, &input, sizeof input);
+}
+
+// Chooses an item as a person does from the keyboard: Alt and the menu's
+// letter, then the item's letter. (Wine keeps a menu in its own process,
+// so another cannot read it.)
+void choose_by_letters(HWND window, WORD menu, WORD item) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  key(VK_MENU, false);
+  key(menu, false);
+  key(menu, true);
+  key(VK_MENU, true);
+  Sleep(200);
+  key(item, false);
+  key(item, true);
+}
+
+// Waits until the control's text holds `part`.
+bool wait_for_part(HWND control, const std::wstring& part, DWORD limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  while (text_of(control).find(part) == std::wstring::npos) {
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    Sleep(20);
+  }
+  return true;
 }
 
 void press_ctrl_enter(HWND window) {
@@ -606,6 +634,36 @@ int wmain(int argc, wchar_t** argv) {
   check(by_key == L"by key", "Ctrl+Enter injects (shown: " + narrow(by_key) + ")");
   check(text_of(input) == L"outs \"by key\"", "Ctrl+Enter adds no line to the command");
 
+  check(GetMenu(window) != nullptr, "the window has a menu bar");
+  SetWindowTextW(input,
+                 L"* My mod\r\nscrp 2 8 53200 12\r\n  outs \"hello\"\r\nendm\r\n"
+                 L"setv game \"mymod\" 1\r\nouts \"installed\"\r\nrscr\r\ndelg \"mymod\"\r\n"
+                 L"scrx 2 8 53200 12\r\nouts \"removed\"\r\n");
+  SetForegroundWindow(window);
+  Sleep(100);
+  key(VK_CONTROL, false);
+  key(VK_SHIFT, false);
+  key(VK_RETURN, false);
+  key(VK_RETURN, true);
+  key(VK_SHIFT, true);
+  key(VK_CONTROL, true);
+  check(wait_for_part(result, L"installed", 10'000),
+        "Ctrl+Shift+Enter installs the mod (shown: " + narrow(text_of(result)) + ")");
+  const std::wstring mod = text_of(input);
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
+        "after the install, sorq answers 1");
+  SetWindowTextW(input, mod.c_str());
+  choose_by_letters(window, 'I', 'R');
+  check(wait_for_part(result, L"removed", 10'000),
+        "Remove runs the removal script (shown: " + narrow(text_of(result)) + ")");
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
+        "after the removal, sorq answers 0");
+  SetWindowTextW(input, L"outs \"by key\"");
+  check(click(inject) && wait_for_text(result, L"by key", 10'000) == L"by key",
+        "a command after the mod is answered as before");
+
   const std::wstring before_about = text_of(result);
   click(about);
   bool about_owned = false;
@@ -614,6 +672,8 @@ int wmain(int argc, wchar_t** argv) {
   check(about_owned, "the About notice belongs to the main window");
   check(about_text.rfind(L"Version 1.1\n", 0) == 0 || about_text.rfind(L"Version 1.1\r\n", 0) == 0,
         "About shows the version notice (" + narrow(about_text.substr(0, 11)) + ")");
+  check(std::count(about_text.begin(), about_text.end(), L'\n') == 3,
+        "the notice is its four lines alone (" + narrow(about_text) + ")");
   check(text_of(result) == before_about, "About changes no pane");
 
   SetWindowTextW(input, L"outs \"\u4e2d\"");

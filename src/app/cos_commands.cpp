@@ -1,0 +1,140 @@
+// Install .cos and Remove: the input pane's text sent as a .cos file.
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/quorlin_frame.h"
+#include "base/text_position.h"
+#include "caos/cos_file.h"
+#include "caos/error_place.h"
+#include "route/cos_sending.h"
+#include "toolkit/commands.h"
+
+namespace quorlin::app {
+namespace {
+
+using toolkit::NoticeStyle;
+
+// The caret to `offset` of the input pane, its line marked.
+void point_at(QuorlinFrame& window, std::size_t offset) {
+  toolkit::set_caret(window.input_pane(), offset);
+  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {{offset, offset}});
+}
+
+std::string taken_line(const std::vector<std::string>& sent) {
+  return sent.empty() ? ""
+                      : "\nSent before it, and taken by the game: " + route::part_list(sent) + ".";
+}
+
+// Where in the input pane the game's error in `part` stands, said in words.
+std::string tell_game_error(QuorlinFrame& window, std::string_view text,
+                            const caos::CosRequest& part, const link::ExchangeResult& result) {
+  if (const std::string unknown = link::unknown_result_text(result); !unknown.empty()) {
+    return unknown + " (" + part.name + ")";
+  }
+  const std::string_view script = std::string_view(part.text).substr(part.body);
+  const std::optional<caos::ErrorPlace> place = caos::error_place(script, result.reply);
+  const std::size_t offset =
+      place ? caos::file_offset(part, part.body + place->offset) : part.start;
+  point_at(window, offset);
+  const base::TextPosition at = base::position_at(text, offset);
+  if (!place) {
+    return "the game reported an error in " + part.name + ", which begins at line " +
+           std::to_string(at.line) + "; its message is in the reply pane";
+  }
+  return "the game reported an error in " + part.name + " at line " + std::to_string(at.line) +
+         (place->exact ? ", column " + std::to_string(at.column) : std::string()) +
+         "; its message is in the reply pane";
+}
+
+}  // namespace
+
+void install_cos(QuorlinFrame& window, bool removal) {
+  const auto body = [&window, removal] {
+    clear_panes(window);
+    const std::string text = toolkit::gadget_value(window.input_pane());
+    route::CosParts parts;
+    try {
+      parts = route::cos_parts(text, window.route().script_form(), removal);
+    } catch (const caos::CosFileError& error) {
+      point_at(window, base::offset_of(text, error.at()));
+      toolkit::show_message(window.message_pane(),
+                            "the text cannot be sent as a .cos file: " + std::string(error.what()) +
+                                "; nothing was sent",
+                            NoticeStyle::kError);
+      return;
+    }
+    if (removal && !parts.has_removal) {
+      toolkit::show_message(window.message_pane(),
+                            "the text has no removal script (a word rscr, then the commands that "
+                            "undo the install); nothing was sent",
+                            NoticeStyle::kWarning);
+      return;
+    }
+    if (parts.requests.empty()) {
+      toolkit::show_message(window.message_pane(),
+                            removal ? "the removal script holds no commands; nothing was sent"
+                                    : "the text holds no install script and no event scripts; "
+                                      "nothing was sent",
+                            NoticeStyle::kWarning);
+      return;
+    }
+    std::vector<std::string> sent;
+    std::string notices;
+    std::string replies;
+    route::CosListener listener;
+    listener.told = [&notices](const std::string& told) { notices += "\n" + told; };
+    listener.answered = [&replies](const caos::CosRequest&, const link::ExchangeResult& result) {
+      replies +=
+          result.reply.empty() || result.reply.back() == '\n' ? result.reply : result.reply + "\n";
+      return true;
+    };
+    std::atomic<bool> closing{false};
+    const auto start = std::chrono::steady_clock::now();
+    route::CosSent outcome;
+    try {
+      outcome = toolkit::do_aside(
+          window, [&closing] { closing.store(true); },
+          [&] {
+            return route::send_cos_parts(window.route(), parts.requests, &closing, listener, sent);
+          });
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string(error.what()) + taken_line(sent));
+    }
+    if (closing.load()) {
+      return;
+    }
+    window.show_status(outcome_words(outcome.result, start));
+    toolkit::set_gadget_value(replies, window.result_pane());
+    std::string message;
+    NoticeStyle style = NoticeStyle::kWarning;
+    switch (outcome.stop) {
+      case route::CosStop::kAllSent:
+        style = NoticeStyle::kInformation;
+        message = (removal ? "Removed: the game ran " : "Installed: the game took ") +
+                  route::part_list(sent) + ".";
+        break;
+      case route::CosStop::kGameError:
+        message = tell_game_error(window, text, *outcome.part, outcome.result) + taken_line(sent);
+        break;
+      case route::CosStop::kNoAnswer:
+        message = link::no_answer_text(outcome.result, link::kWaitLimit) + "\nThat was for " +
+                  outcome.part->name + taken_line(sent);
+        break;
+      case route::CosStop::kInterrupted:
+      case route::CosStop::kRefused:
+        message = "cancelled before the game answered " + outcome.part->name + taken_line(sent);
+        break;
+    }
+    toolkit::show_message(window.message_pane(), message + notices, style);
+  };
+  toolkit::do_with_busy_cursor(window, toolkit::Cursor::kBusy, body);
+}
+
+}  // namespace quorlin::app

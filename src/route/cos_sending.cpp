@@ -1,0 +1,62 @@
+#include "route/cos_sending.h"
+
+#include "caos/cos_file.h"
+
+namespace quorlin::route {
+
+CosParts cos_parts(std::string_view file_text, link::ScriptForm form, bool removal) {
+  const caos::CosFile file = caos::split_cos_file(file_text);
+  CosParts parts;
+  parts.has_removal = file.removal.has_value();
+  if (removal && !parts.has_removal) {
+    return parts;
+  }
+  parts.requests = caos::cos_requests(file_text, file, form, removal);
+  return parts;
+}
+
+CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& parts,
+                       const std::atomic<bool>* cancel, const CosListener& listener,
+                       std::vector<std::string>& sent) {
+  const auto tell = [&listener](const std::string& text) {
+    if (listener.told && !text.empty()) {
+      listener.told(text);
+    }
+  };
+  CosSent outcome;
+  for (const caos::CosRequest& part : parts) {
+    tell(route.warning_for(part.text));
+    outcome.result = route.exchange(part.text, link::kWaitLimit, cancel);
+    tell(outcome.result.late_notice);
+    outcome.part = &part;
+    if (outcome.result.interrupted()) {
+      outcome.stop = CosStop::kInterrupted;
+      return outcome;
+    }
+    if (!outcome.result.answered()) {
+      outcome.stop = CosStop::kNoAnswer;
+      return outcome;
+    }
+    if (listener.answered && !listener.answered(part, outcome.result)) {
+      outcome.stop = CosStop::kRefused;
+      return outcome;
+    }
+    if (outcome.result.outcome == link::Outcome::kGameError) {
+      outcome.stop = CosStop::kGameError;
+      return outcome;
+    }
+    sent.push_back(part.name);
+  }
+  outcome.part = nullptr;
+  return outcome;
+}
+
+std::string part_list(const std::vector<std::string>& sent) {
+  std::string list;
+  for (const std::string& name : sent) {
+    list += (list.empty() ? "" : ", ") + name;
+  }
+  return list;
+}
+
+}  // namespace quorlin::route

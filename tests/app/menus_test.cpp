@@ -1,0 +1,180 @@
+// The main window's menus, status line, and .cos commands, over the
+// recording back end.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/quorlin_frame.h"
+#include "toolkit/commands.h"
+#include "toolkit/recording_frame_manager.h"
+
+namespace quorlin::app {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using toolkit::FrameManagerScope;
+using toolkit::Key;
+using toolkit::RecordingFrameManager;
+
+// Answers each text with the next of its replies, the last one ever after,
+// and keeps what it was sent.
+class ScriptedRoute final : public link::Route {
+ public:
+  struct Answer {
+    std::string reply;
+    link::Outcome outcome = link::Outcome::kAnswered;
+  };
+  explicit ScriptedRoute(std::vector<Answer> answers, std::vector<std::string>* sent)
+      : answers_(std::move(answers)), sent_(sent) {}
+  link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds,
+                                const std::atomic<bool>*) override {
+    sent_->emplace_back(text);
+    const Answer& answer = answers_[std::min(sent_->size(), answers_.size()) - 1];
+    link::ExchangeResult result;
+    result.outcome = answer.outcome;
+    result.reply = answer.reply;
+    return result;
+  }
+  std::string where() const override { return "a test's route"; }
+
+ private:
+  std::vector<Answer> answers_;
+  std::vector<std::string>* sent_;
+};
+
+class Menus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit::show_frame(frame_);
+    frame_.set_route(
+        std::make_unique<ScriptedRoute>(std::vector<ScriptedRoute::Answer>{{"ok"}}, &sent_));
+  }
+  void answer(std::vector<ScriptedRoute::Answer> answers) {
+    frame_.set_route(std::make_unique<ScriptedRoute>(std::move(answers), &sent_));
+  }
+  std::string strip() {
+    return dynamic_cast<toolkit::MessageStrip&>(frame_.message_pane()).message();
+  }
+  std::string status() { return dynamic_cast<toolkit::StatusLine&>(frame_.status_pane()).status(); }
+
+  RecordingFrameManager manager_;
+  FrameManagerScope scope_{&manager_};
+  QuorlinFrame frame_;
+  std::vector<std::string> sent_;
+};
+
+TEST_F(Menus, AreMadeFromOneTableWithTheirKeystrokes) {
+  std::vector<std::string> menus;
+  for (const std::string& entry : manager_.log()) {
+    if (entry.rfind("menu ", 0) == 0) {
+      menus.push_back(entry);
+    }
+  }
+  EXPECT_THAT(menus, ElementsAre("menu File: [Quit Ctrl+Q]",
+                                 "menu Inject: [Inject Ctrl+Enter] [Install .cos "
+                                 "Ctrl+Shift+Enter] [Remove]",
+                                 "menu Help: [About]"));
+}
+
+TEST_F(Menus, KeystrokesChooseTheirItems) {
+  toolkit::set_gadget_value("outv 1", frame_.input_pane());
+  ASSERT_TRUE(RecordingFrameManager::press(frame_, toolkit::ctrl(Key::kEnter)));
+  EXPECT_THAT(sent_, ElementsAre("outv 1"));
+  EXPECT_EQ(toolkit::gadget_value(frame_.result_pane()), "ok");
+
+  manager_.clear_log();
+  ASSERT_TRUE(RecordingFrameManager::press(frame_, toolkit::ctrl('Q')));
+  EXPECT_THAT(manager_.log(), ElementsAre("close"));
+  EXPECT_FALSE(RecordingFrameManager::press(frame_, toolkit::ctrl('Z')));
+}
+
+TEST_F(Menus, TheStatusLineNamesTheGameWhereCommandsGoAndTheLastOutcome) {
+  EXPECT_EQ(status().rfind("Game: Creatures Adventures  |  To: ", 0), 0u) << status();
+  frame_.set_game("Creatures 3");
+  toolkit::set_gadget_value("outv 1", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  EXPECT_THAT(status(), ::testing::MatchesRegex(
+                            "Game: Creatures 3  \\|  To: a test's route  \\|  Last: answered in "
+                            "[0-9,]+ ms"));
+  answer({{"", link::Outcome::kNoAnswer}});
+  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  EXPECT_THAT(status(), HasSubstr("Last: no answer after "));
+}
+
+constexpr const char* kMod =
+    "* a mod\n"
+    "scrp 2 8 53200 12\n"
+    "  outv 1\n"
+    "endm\n"
+    "setv game \"mymod\" 1\n"
+    "rscr\n"
+    "delg \"mymod\"\n";
+
+TEST_F(Menus, InstallCosSendsTheEventScriptsThenTheInstallScript) {
+  toolkit::set_gadget_value(kMod, frame_.input_pane());
+  ASSERT_TRUE(RecordingFrameManager::press(frame_, toolkit::ctrl_shift(Key::kEnter)));
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].rfind("scrp 2 8 53200 12\n", 0), 0u) << sent_[0];
+  EXPECT_THAT(sent_[1], HasSubstr("setv game \"mymod\" 1"));
+  EXPECT_THAT(sent_[1], ::testing::Not(HasSubstr("delg"))) << "the removal stays behind";
+  EXPECT_EQ(strip(), "Installed: the game took the event script 2 8 53200 12, the install script.");
+  EXPECT_EQ(toolkit::gadget_value(frame_.result_pane()), "ok\nok\n");
+
+  sent_.clear();
+  RecordingFrameManager::choose_item(frame_, "Inject", "Remove");
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_THAT(sent_[0], HasSubstr("delg \"mymod\""));
+  EXPECT_EQ(strip(), "Removed: the game ran the removal script.");
+}
+
+TEST_F(Menus, APartsErrorIsShownAtItsPlaceWithWhatTheGameTookBefore) {
+  toolkit::set_gadget_value(kMod, frame_.input_pane());
+  answer(
+      {{"ok"}, {"Error: unknown command \"setv\" at line 3, column 1", link::Outcome::kGameError}});
+  manager_.clear_log();
+  RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");
+  EXPECT_EQ(strip(),
+            "the game reported an error in the install script at line 5, column 1; its message "
+            "is in the reply pane\nSent before it, and taken by the game: the event script 2 8 "
+            "53200 12.");
+  const std::size_t at = std::string(kMod).find("setv");
+  EXPECT_THAT(manager_.log(), Contains("caret " + std::to_string(at)));
+  EXPECT_THAT(manager_.log(),
+              Contains("marks line " + std::to_string(at) + "-" + std::to_string(at)));
+}
+
+TEST_F(Menus, TextThatIsNoCosFileOrHasNoRemovalSendsNothing) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* item;
+    const char* told;
+  } cases[] = {
+      {"no_removal", "outv 1\n", "Remove",
+       "the text has no removal script (a word rscr, then the commands that undo the install); "
+       "nothing was sent"},
+      {"unended_script", "scrp 2 8 53200 12\n  outv 1\n", "Install .cos",
+       "the text cannot be sent as a .cos file: line 1: "},
+      {"nothing_to_install", "* only a comment\n", "Install .cos",
+       "the text holds no install script and no event scripts; nothing was sent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolkit::set_gadget_value(c.text, frame_.input_pane());
+    RecordingFrameManager::choose_item(frame_, "Inject", c.item);
+    EXPECT_THAT(strip(), HasSubstr(c.told));
+    EXPECT_THAT(sent_, ::testing::IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace quorlin::app
