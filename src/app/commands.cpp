@@ -119,6 +119,7 @@ std::string inject(QuorlinFrame& window) {
   const auto body = [&window] {
     clear_panes(window);
     const std::string command = toolkit::gadget_value(window.input_pane());
+    window.remember(command);
     std::atomic<bool> closing{false};
     const auto start = std::chrono::steady_clock::now();
     const link::ExchangeResult result = toolkit::do_aside(
@@ -139,9 +140,33 @@ std::string inject(QuorlinFrame& window) {
 
 std::string on_inject(toolkit::Sheet& gadget) { return inject(window_of(gadget)); }
 
+void walk_history(QuorlinFrame& window, bool back) {
+  History& history = window.history();
+  const std::optional<std::string> shown =
+      back ? history.older(toolkit::gadget_value(window.input_pane())) : history.newer();
+  if (shown) {
+    toolkit::set_gadget_value(*shown, window.input_pane());
+    toolkit::set_caret(window.input_pane(), shown->size());
+  }
+}
+
 void about(QuorlinFrame&) { toolkit::notify_user(kAboutText, {.title = kAboutTitle}); }
 
 void on_about(toolkit::Sheet& gadget) { about(window_of(gadget)); }
+
+namespace {
+
+// A game of the Game menu, by its name and its objects' name.
+toolkit::MenuItem game_item(const char* label, std::string game) {
+  return toolkit::check_item(
+      label,
+      [game](toolkit::SimpleFrame& frame) { dynamic_cast<QuorlinFrame&>(frame).choose_game(game); },
+      [game](toolkit::SimpleFrame& frame) {
+        return dynamic_cast<QuorlinFrame&>(frame).game() == game;
+      });
+}
+
+}  // namespace
 
 toolkit::MenuBar main_menus() {
   using toolkit::command_item;
@@ -160,7 +185,16 @@ toolkit::MenuBar main_menus() {
         command_item("Install .&cos", toolkit::ctrl_shift(Key::kEnter),
                      [window](SimpleFrame& frame) { install_cos(window(frame), false); }),
         command_item("&Remove", {},
-                     [window](SimpleFrame& frame) { install_cos(window(frame), true); })}},
+                     [window](SimpleFrame& frame) { install_cos(window(frame), true); }),
+        toolkit::separator(),
+        command_item("&Previous Command", toolkit::ctrl(Key::kUp),
+                     [window](SimpleFrame& frame) { walk_history(window(frame), true); }),
+        command_item("&Next Command", toolkit::ctrl(Key::kDown),
+                     [window](SimpleFrame& frame) { walk_history(window(frame), false); })}},
+      {"&Game",
+       {game_item("Creatures &Adventures", "Creatures Village"),
+        game_item("Creatures &3", "Creatures 3"),
+        game_item("&Docking Station", "Docking Station")}},
       {"&Help",
        {command_item("&About", {}, [window](SimpleFrame& frame) { about(window(frame)); })}},
   };

@@ -58,6 +58,10 @@ std::string on_inject(toolkit::Sheet& gadget);
 // the input pane and its line marked.
 void install_cos(QuorlinFrame& window, bool removal);
 
+// One step back (or forward) through the commands injected, shown in the
+// input pane with the caret at its end; nothing past either end.
+void walk_history(QuorlinFrame& window, bool back);
+
 // Shows the version notice.
 void about(QuorlinFrame& window);
 void on_about(toolkit::Sheet& gadget);

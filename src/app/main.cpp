@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/history_file.h"
 #include "app/options.h"
 #include "app/quorlin_frame.h"
 #include "base/version.h"
@@ -16,10 +18,13 @@
 namespace quorlin::app {
 
 // One main window, run until the user closes it.
-void main(std::unique_ptr<link::Route> route, const std::string& game) {
+void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice) {
   QuorlinFrame frame;
   frame.set_route(std::move(route));
-  frame.set_game(game);
+  frame.set_choice(choice);
+  if (const std::optional<std::string> history = history_path()) {
+    frame.keep_history_in(*history);
+  }
   toolkit::start_frame(frame);
 }
 
@@ -54,6 +59,6 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(words.size());
   words.push_back(nullptr);
   const toolkit::Platform platform(count, words.data());
-  app::main(std::move(route), options.route.game);
+  app::main(std::move(route), options.route);
   return 0;
 }

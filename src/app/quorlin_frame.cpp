@@ -2,6 +2,8 @@
 
 #include "app/caos_colouring.h"
 #include "app/commands.h"
+#include "app/history_file.h"
+#include "route/route_to_game.h"
 #include "toolkit/commands.h"
 #include "toolkit/frame_manager.h"
 
@@ -77,6 +79,49 @@ Sheet& QuorlinFrame::status_pane() {
 
 toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(); }
 
+void QuorlinFrame::keep_history_in(std::string path) {
+  HistoryRead read = read_history(path);
+  history_ = History(std::move(read.entries));
+  history_notice_ = std::move(read.notice);
+  history_path_ = std::move(path);
+  if (!history_notice_.empty() && message_pane_pane_) {
+    dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(history_notice_);
+  }
+}
+
+void QuorlinFrame::remember(const std::string& command) {
+  history_.add(command);
+  if (history_path_.empty()) {
+    return;
+  }
+  try {
+    write_history(history_path_, history_.entries());
+  } catch (const std::runtime_error& error) {
+    // Said once: the commands are kept for this run only from now on.
+    history_path_.clear();
+    toolkit::MessageStrip& strip = dynamic_cast<toolkit::MessageStrip&>(message_pane());
+    toolkit::show_message(strip,
+                          strip.message() + (strip.message().empty() ? "" : "\n") + error.what() +
+                              "; this run's commands are kept until the window closes",
+                          toolkit::NoticeStyle::kWarning);
+  }
+}
+
+void QuorlinFrame::set_choice(route::RouteChoice choice) {
+  choice_ = std::move(choice);
+  game_ = choice_.game;
+}
+
+void QuorlinFrame::choose_game(const std::string& game) {
+  route::RouteChoice choice = choice_;
+  choice.game = game;
+  choice.game_given = true;
+  std::unique_ptr<link::Route> route = route::route_to_game(choice);
+  set_route(std::move(route));
+  set_choice(std::move(choice));
+  show_status();
+}
+
 std::string QuorlinFrame::status_text() const {
   const std::string game = game_ == link::kDefaultGame ? "Creatures Adventures" : game_;
   return "Game: " + game + "  |  To: " + route_->where() +
@@ -119,6 +164,7 @@ Sheet* QuorlinFrame::frame_layout() {
   set_layout_field(column);
   // Shown when the window is made.
   dynamic_cast<toolkit::StatusLine&>(status_pane()).set_status(status_text());
+  dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(history_notice_);
   return column.get();
 }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/history.h"
 #include "link/route.h"
+#include "route/route_choice.h"
 #include "toolkit/frame.h"
 #include "toolkit/sheet.h"
 
@@ -35,6 +37,20 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   // The game whose objects the route reaches, by the name its objects bear.
   const std::string& game() const { return game_; }
   void set_game(std::string game) { game_ = std::move(game); }
+  // The choice that the route was made from, which the Game menu changes.
+  void set_choice(route::RouteChoice choice);
+  // Sends the next commands to `game` (by its objects' name) on the same
+  // way, and says so in the status line. Throws when that route cannot
+  // be made, keeping the one before.
+  void choose_game(const std::string& game);
+
+  // The commands injected, kept in `path` across runs once this is called;
+  // what could not be read there is said in the strip when it is shown.
+  History& history() { return history_; }
+  void keep_history_in(std::string path);
+  // Keeps `command` as the newest entry, and writes the history when it is
+  // kept in a file; a failure to write is said once in the strip.
+  void remember(const std::string& command);
 
   // Shows the game, where commands go, and `last`, how the last exchange
   // ended (kept when empty), in the status line.
@@ -89,7 +105,11 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> message_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> status_pane_pane_;
   std::string game_{link::kDefaultGame};
+  route::RouteChoice choice_;
   std::string last_outcome_;
+  History history_;
+  std::string history_path_;
+  std::string history_notice_;
   std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 

@@ -168,10 +168,11 @@ HWND make_control(Window& window, Sheet& sheet) {
     return create_child(window, L"STATIC", wide(status->status()).c_str(),
                         SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, id);
   }
-  if (dynamic_cast<MessageStrip*>(&sheet) != nullptr) {
-    HWND control = create_child(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, id,
-                                WS_EX_STATICEDGE);
-    ShowWindow(control, SW_HIDE);
+  if (auto* strip = dynamic_cast<MessageStrip*>(&sheet)) {
+    // A message given before the window was made shows with it.
+    HWND control = create_child(window, L"STATIC", wide(with_crlf(strip->message())).c_str(),
+                                SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, id, WS_EX_STATICEDGE);
+    ShowWindow(control, strip->message().empty() ? SW_HIDE : SW_SHOWNA);
     window.strips[control] = NoticeStyle::kInformation;
     return control;
   }

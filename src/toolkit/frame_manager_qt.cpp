@@ -147,7 +147,9 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
     native->setFrameShape(QFrame::StyledPanel);
     native->setMargin(4);
     native->setAutoFillBackground(true);
-    native->setVisible(false);
+    // A message given before the window was made shows with it.
+    native->setText(QString::fromStdString(strip->message()));
+    native->setVisible(!strip->message().empty());
     strips_.push_back(strip);
     widget = native;
   } else {

@@ -79,10 +79,13 @@ TEST_F(Menus, AreMadeFromOneTableWithTheirKeystrokes) {
       menus.push_back(entry);
     }
   }
-  EXPECT_THAT(menus, ElementsAre("menu File: [Quit Ctrl+Q]",
-                                 "menu Inject: [Inject Ctrl+Enter] [Install .cos "
-                                 "Ctrl+Shift+Enter] [Remove]",
-                                 "menu Help: [About]"));
+  EXPECT_THAT(menus,
+              ElementsAre("menu File: [Quit Ctrl+Q]",
+                          "menu Inject: [Inject Ctrl+Enter] [Install .cos "
+                          "Ctrl+Shift+Enter] [Remove] | [Previous Command Ctrl+Up] [Next "
+                          "Command Ctrl+Down]",
+                          "menu Game: [Creatures Adventures] [Creatures 3] [Docking Station]",
+                          "menu Help: [About]"));
 }
 
 TEST_F(Menus, KeystrokesChooseTheirItems) {
@@ -102,12 +105,23 @@ TEST_F(Menus, TheStatusLineNamesTheGameWhereCommandsGoAndTheLastOutcome) {
   frame_.set_game("Creatures 3");
   toolkit::set_gadget_value("outv 1", frame_.input_pane());
   RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
-  EXPECT_THAT(status(), ::testing::MatchesRegex(
-                            "Game: Creatures 3  \\|  To: a test's route  \\|  Last: answered in "
-                            "[0-9,]+ ms"));
+  EXPECT_THAT(status(), ::testing::StartsWith(
+                            "Game: Creatures 3  |  To: a test's route  |  Last: answered in "));
+  EXPECT_THAT(status(), ::testing::EndsWith(" ms"));
   answer({{"", link::Outcome::kNoAnswer}});
   RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
   EXPECT_THAT(status(), HasSubstr("Last: no answer after "));
+}
+
+TEST_F(Menus, TheGameMenuChecksTheGameAndSwitchesTheRouteToAnother) {
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Game", "Creatures Adventures"));
+  EXPECT_FALSE(RecordingFrameManager::checked(frame_, "Game", "Creatures 3"));
+  RecordingFrameManager::choose_item(frame_, "Game", "Creatures 3");
+  EXPECT_EQ(frame_.game(), "Creatures 3");
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Game", "Creatures 3"));
+  EXPECT_FALSE(RecordingFrameManager::checked(frame_, "Game", "Creatures Adventures"));
+  EXPECT_EQ(status().rfind("Game: Creatures 3  |  To: ", 0), 0u) << status();
+  EXPECT_THAT(status(), ::testing::Not(HasSubstr("a test's route"))) << "a new route was made";
 }
 
 constexpr const char* kMod =

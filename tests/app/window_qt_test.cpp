@@ -452,6 +452,39 @@ TEST_F(Window, InstallCosAndRemoveTheReadmesModAgainstTheStandIn) {
   EXPECT_TRUE(status->text().contains("|  Last: answered in ")) << status->text().toStdString();
 }
 
+TEST_F(Window, CtrlUpAndCtrlDownWalkTheCommandsInjected) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  inject("outv 1");
+  inject("outv 2");
+  input_->setPlainText("draft");
+  input_->setFocus();
+  QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText(), "outv 2");
+  QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText(), "outv 1");
+  QTest::keyClick(input_, Qt::Key_Down, Qt::ControlModifier);
+  QTest::keyClick(input_, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText(), "draft");
+  EXPECT_EQ(input_->textCursor().position(), 5) << "the caret stands at the text's end";
+}
+
+TEST_F(Window, TheGameMenuReachesAnotherGame) {
+  open({"--game", "Creatures 3"});
+  inject("outv 3");
+  EXPECT_EQ(result_->toPlainText(), "") << "the window began with Creatures Adventures";
+  auto* other = window_->findChild<QAction*>("Creatures 3");
+  ASSERT_NE(other, nullptr);
+  other->trigger();
+  inject("outv 3");
+  EXPECT_EQ(result_->toPlainText(), "3");
+  auto* status = window_->findChild<QLabel*>("status-line");
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().startsWith("Game: Creatures 3  |  To: "))
+      << status->text().toStdString();
+}
+
 TEST_F(Window, CtrlQClosesTheWindow) {
   open({});
   window_->activateWindow();

@@ -663,6 +663,21 @@ int wmain(int argc, wchar_t** argv) {
   SetWindowTextW(input, L"outs \"by key\"");
   check(click(inject) && wait_for_text(result, L"by key", 10'000) == L"by key",
         "a command after the mod is answered as before");
+  SetWindowTextW(input, L"draft");
+  SetForegroundWindow(window);
+  Sleep(100);
+  key(VK_CONTROL, false);
+  key(VK_UP, false);
+  key(VK_UP, true);
+  key(VK_CONTROL, true);
+  check(wait_for_text(input, L"outs \"by key\"", 5'000) == L"outs \"by key\"",
+        "Ctrl+Up shows the last command injected (shown: " + narrow(text_of(input)) + ")");
+  key(VK_CONTROL, false);
+  key(VK_DOWN, false);
+  key(VK_DOWN, true);
+  key(VK_CONTROL, true);
+  check(wait_for_text(input, L"draft", 5'000) == L"draft",
+        "Ctrl+Down gives back the text being edited (shown: " + narrow(text_of(input)) + ")");
 
   const std::wstring before_about = text_of(result);
   click(about);

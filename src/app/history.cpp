@@ -1,0 +1,85 @@
+#include "app/history.h"
+
+#include <utility>
+
+namespace quorlin::app {
+
+History::History(std::vector<std::string> entries) : entries_(std::move(entries)) {
+  if (entries_.size() > kMostKept) {
+    entries_.erase(entries_.begin(),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(entries_.size() - kMostKept));
+  }
+}
+
+void History::add(const std::string& command) {
+  shown_.reset();
+  if (!entries_.empty() && entries_.back() == command) {
+    return;
+  }
+  entries_.push_back(command);
+  if (entries_.size() > kMostKept) {
+    entries_.erase(entries_.begin());
+  }
+}
+
+std::optional<std::string> History::older(const std::string& editing) {
+  if (!shown_) {
+    if (entries_.empty()) {
+      return std::nullopt;
+    }
+    editing_ = editing;
+    shown_ = entries_.size() - 1;
+    return entries_[*shown_];
+  }
+  if (*shown_ == 0) {
+    return std::nullopt;
+  }
+  return entries_[--*shown_];
+}
+
+std::optional<std::string> History::newer() {
+  if (!shown_) {
+    return std::nullopt;
+  }
+  if (*shown_ + 1 == entries_.size()) {
+    shown_.reset();
+    return std::move(editing_);
+  }
+  return entries_[++*shown_];
+}
+
+std::string history_file_text(const std::vector<std::string>& entries) {
+  std::string text;
+  for (const std::string& entry : entries) {
+    for (const char c : entry) {
+      text += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::optional<std::vector<std::string>> history_entries(std::string_view text) {
+  std::vector<std::string> entries;
+  std::string entry;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      entries.push_back(std::move(entry));
+      entry.clear();
+    } else if (c != '\\') {
+      entry += c;
+    } else if (i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == 'n')) {
+      entry += text[++i] == 'n' ? '\n' : '\\';
+    } else {
+      return std::nullopt;
+    }
+  }
+  // A last line without its line feed is still an entry.
+  if (!entry.empty()) {
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace quorlin::app

@@ -1,0 +1,35 @@
+#pragma once
+
+// Where the window keeps its history across runs, and how it reads and
+// writes it: the user's state folder, a plain file of the user's alone,
+// written whole under another name and moved into place.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorlin::app {
+
+// $XDG_STATE_HOME/quorlin/history, or ~/.local/state/quorlin/history, on
+// Linux; %LOCALAPPDATA%\Quorlin\history on Windows. Nothing when the
+// system names no such folder.
+std::optional<std::string> history_path();
+
+struct HistoryRead {
+  std::vector<std::string> entries;
+  // Said once when the file could not be read: what became of it.
+  std::string notice;
+};
+
+// The entries kept in `path`; none when there is no file. Anything there
+// but a plain file of the user's is neither read nor followed. What cannot
+// be read as a history (that too) is moved aside under a name of its own,
+// never removed, and the notice says where.
+HistoryRead read_history(const std::string& path);
+
+// Writes the entries to `path`, making its folder, readable by the user
+// alone. Throws std::runtime_error, whose message names the file and the
+// reason, having changed nothing there.
+void write_history(const std::string& path, const std::vector<std::string>& entries);
+
+}  // namespace quorlin::app

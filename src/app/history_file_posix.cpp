@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+#include "app/history.h"
+#include "app/history_file.h"
+#include "base/system_reason.h"
+
+namespace quorlin::app {
+namespace {
+
+using base::system_reason;
+
+std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Each missing folder on the way, for the user alone.
+bool make_folders(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos;
+       at = folder.find('/', at + 1)) {
+    if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string aside_name(const std::string& path) {
+  return path + ".unreadable-" + std::to_string(std::time(nullptr));
+}
+
+}  // namespace
+
+std::optional<std::string> history_path() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') {
+    return std::string(state) + "/quorlin/history";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.local/state/quorlin/history";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Never lost: what cannot be read as our history is moved aside, a link or
+// another's file too (the move neither follows nor opens it).
+HistoryRead set_aside(const std::string& path, const std::string& why) {
+  const std::string aside = aside_name(path);
+  HistoryRead read;
+  read.notice =
+      "the history " + path + " " + why +
+      (rename(path.c_str(), aside.c_str()) == 0
+           ? "; it was kept as " + aside + ", and a new history begins"
+           : "; it was left as it is, and commands are not kept (" + system_reason(errno) + ")");
+  return read;
+}
+
+}  // namespace
+
+HistoryRead read_history(const std::string& path) {
+  // Without following a link, and without blocking on a FIFO.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      return {};
+    }
+    return set_aside(path, "could not be opened (" + system_reason(errno) + ")");
+  }
+  struct stat info = {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+      info.st_nlink != 1) {
+    close(fd);
+    return set_aside(path, "is not a plain file of yours, so it was not read");
+  }
+  std::string text;
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  const int code = errno;
+  close(fd);
+  if (got < 0) {
+    return set_aside(path, "could not be read (" + system_reason(code) + ")");
+  }
+  std::optional<std::vector<std::string>> entries = history_entries(text);
+  if (!entries) {
+    return set_aside(path, "is not a history of this program's");
+  }
+  HistoryRead read;
+  read.entries = std::move(*entries);
+  return read;
+}
+
+void write_history(const std::string& path, const std::vector<std::string>& entries) {
+  const std::string folder = folder_of(path);
+  if (!make_folders(folder)) {
+    throw std::runtime_error("could not make the folder " + folder +
+                             " for the history: " + system_reason(errno));
+  }
+  const std::string draft = path + ".new-" + std::to_string(getpid());
+  unlink(draft.c_str());
+  const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw std::runtime_error("could not write the history " + draft + ": " + system_reason(errno));
+  }
+  const std::string text = history_file_text(entries);
+  std::size_t done = 0;
+  int code = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      code = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (code == 0 && fsync(fd) != 0) {
+    code = errno;
+  }
+  if (close(fd) != 0 && code == 0) {
+    code = errno;
+  }
+  if (code == 0 && rename(draft.c_str(), path.c_str()) != 0) {
+    code = errno;
+  }
+  if (code != 0) {
+    unlink(draft.c_str());
+    throw std::runtime_error("could not write the history " + path + ": " + system_reason(code) +
+                             "; the one there is unchanged");
+  }
+}
+
+}  // namespace quorlin::app

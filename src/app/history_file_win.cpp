@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+
+#include "app/history.h"
+#include "app/history_file.h"
+#include "base/system_reason.h"
+
+namespace quorlin::app {
+namespace {
+
+std::wstring wide_path(const std::string& path) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
+  return wide;
+}
+
+std::string utf8_path(const std::wstring& path) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::string last_reason() { return base::system_reason(static_cast<int>(GetLastError())); }
+
+// Never lost: what cannot be read as our history is moved aside; a link is
+// moved, not followed.
+HistoryRead set_aside(const std::string& path, const std::string& why) {
+  const std::string aside = path + ".unreadable-" + std::to_string(std::time(nullptr));
+  HistoryRead read;
+  read.notice = "the history " + path + " " + why +
+                (MoveFileExW(wide_path(path).c_str(), wide_path(aside).c_str(), 0) != 0
+                     ? "; it was kept as " + aside + ", and a new history begins"
+                     : "; it was left as it is, and commands are not kept (" + last_reason() + ")");
+  return read;
+}
+
+}  // namespace
+
+std::optional<std::string> history_path() {
+  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+  if (local == nullptr || local[0] == L'\0') {
+    return std::nullopt;
+  }
+  return utf8_path(std::wstring(local) + L"\\Quorlin\\history");
+}
+
+HistoryRead read_history(const std::string& path) {
+  HANDLE file =
+      CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return {};
+    }
+    return set_aside(path,
+                     "could not be opened (" + base::system_reason(static_cast<int>(code)) + ")");
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      info.nNumberOfLinks != 1) {
+    CloseHandle(file);
+    return set_aside(path, "is not a plain file, so it was not read");
+  }
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  BOOL ok = TRUE;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
+    text.append(buffer, got);
+  }
+  const std::string reason = ok ? std::string() : last_reason();
+  CloseHandle(file);
+  if (!ok) {
+    return set_aside(path, "could not be read (" + reason + ")");
+  }
+  std::optional<std::vector<std::string>> entries = history_entries(text);
+  if (!entries) {
+    return set_aside(path, "is not a history of this program's");
+  }
+  HistoryRead read;
+  read.entries = std::move(*entries);
+  return read;
+}
+
+void write_history(const std::string& path, const std::vector<std::string>& entries) {
+  const std::wstring target = wide_path(path);
+  const std::wstring folder = target.substr(0, target.rfind(L'\\'));
+  for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos;
+       at = folder.find(L'\\', at + 1)) {
+    CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+  }
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    throw std::runtime_error("could not make the folder " + utf8_path(folder) +
+                             " for the history: " + last_reason());
+  }
+  const std::wstring draft = target + L".new-" + std::to_wstring(GetCurrentProcessId());
+  DeleteFileW(draft.c_str());
+  HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("could not write the history " + utf8_path(draft) + ": " +
+                             last_reason());
+  }
+  const std::string text = history_file_text(entries);
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    DWORD wrote = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
+    ok = WriteFile(file, text.data() + done, chunk, &wrote, nullptr) != 0;
+    done += wrote;
+  }
+  ok = ok && FlushFileBuffers(file) != 0;
+  std::string reason = ok ? std::string() : last_reason();
+  CloseHandle(file);
+  if (ok && !MoveFileExW(draft.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    reason = last_reason();
+  }
+  if (!ok) {
+    DeleteFileW(draft.c_str());
+    throw std::runtime_error("could not write the history " + path + ": " + reason +
+                             "; the one there is unchanged");
+  }
+}
+
+}  // namespace quorlin::app
