@@ -70,7 +70,9 @@ void tell_outcome(QuorlinFrame& window, std::string_view command,
                   const link::ExchangeResult& result) {
   std::string message;
   toolkit::NoticeStyle style = toolkit::NoticeStyle::kWarning;
-  if (!result.answered()) {
+  if (result.interrupted()) {
+    message = kCancelled;
+  } else if (!result.answered()) {
     // A route that knows more has said where it looked.
     message = link::no_answer_text(result, link::kWaitLimit);
     if (result.no_answer_reason.empty()) {
@@ -120,12 +122,20 @@ std::string inject(QuorlinFrame& window) {
     clear_panes(window);
     const std::string command = toolkit::gadget_value(window.input_pane());
     window.remember(command);
+    // Closing the window or Escape ends the wait; only a close ends the
+    // command's handling too.
     std::atomic<bool> closing{false};
+    std::atomic<bool> stop{false};
     const auto start = std::chrono::steady_clock::now();
     const link::ExchangeResult result = toolkit::do_aside(
-        window, [&closing] { closing.store(true); },
-        [&window, &command, &closing] {
-          return window.route().exchange(command, link::kWaitLimit, &closing);
+        window,
+        [&closing, &stop] {
+          closing.store(true);
+          stop.store(true);
+        },
+        [&stop] { stop.store(true); },
+        [&window, &command, &stop] {
+          return window.route().exchange(command, link::kWaitLimit, &stop);
         });
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {

@@ -27,6 +27,10 @@ inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
 inline constexpr const char* kGameReportedError =
     "the game reported an error in the command; its message is in the reply pane";
 
+// What the window says when Escape ended the wait for an answer.
+inline constexpr const char* kCancelled =
+    "cancelled: the wait for the game's answer was ended; the game may still run the command";
+
 // The most of a reply that the reply pane shows: as much as the game's
 // block holds. An engine over TCP may send far more, which would keep the
 // window busy for a minute; quorlin-inject prints all of it.

@@ -96,13 +96,19 @@ void install_cos(QuorlinFrame& window, bool removal) {
       return true;
     };
     std::atomic<bool> closing{false};
+    std::atomic<bool> stop{false};
     const auto start = std::chrono::steady_clock::now();
     route::CosSent outcome;
     try {
       outcome = toolkit::do_aside(
-          window, [&closing] { closing.store(true); },
+          window,
+          [&closing, &stop] {
+            closing.store(true);
+            stop.store(true);
+          },
+          [&stop] { stop.store(true); },
           [&] {
-            return route::send_cos_parts(window.route(), parts.requests, &closing, listener, sent);
+            return route::send_cos_parts(window.route(), parts.requests, &stop, listener, sent);
           });
     } catch (const std::exception& error) {
       throw std::runtime_error(std::string(error.what()) + taken_line(sent));
@@ -129,7 +135,8 @@ void install_cos(QuorlinFrame& window, bool removal) {
         break;
       case route::CosStop::kInterrupted:
       case route::CosStop::kRefused:
-        message = "cancelled before the game answered " + outcome.part->name + taken_line(sent);
+        message = "cancelled before the game answered " + outcome.part->name +
+                  "; the game may still run it" + taken_line(sent);
         break;
     }
     toolkit::show_message(window.message_pane(), message + notices, style);

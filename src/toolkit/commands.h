@@ -71,9 +71,11 @@ auto do_with_busy_cursor(SimpleFrame& frame, Cursor cursor, Body&& body) {
 // Runs `work` away from the event loop's thread while the frame stays
 // alive but takes no input, and returns what `work` returns, or throws what
 // it threw, once it has ended. Closing the frame meanwhile calls
-// `on_close`, and the frame closes once `work` has ended.
+// `on_close`, and the frame closes once `work` has ended; Escape calls
+// `on_escape`.
 template <typename Work>
-auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close, Work&& work) {
+auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close,
+              const std::function<void()>& on_escape, Work&& work) {
   std::optional<decltype(work())> result;
   std::exception_ptr failure;
   frame.frame_manager().wait_aside(
@@ -85,7 +87,7 @@ auto do_aside(SimpleFrame& frame, const std::function<void()>& on_close, Work&& 
           failure = std::current_exception();
         }
       },
-      on_close);
+      on_close, on_escape);
   if (failure) {
     std::rethrow_exception(failure);
   }

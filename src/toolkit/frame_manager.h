@@ -58,9 +58,12 @@ class FrameManager {
   // Meanwhile the frame's window repaints and answers the system but takes
   // no input. When the user closes the window meanwhile, `on_close` is
   // called at once (it must make `work` end soon); the window closes, and so
-  // ends the event loop, once `work` has ended.
+  // ends the event loop, once `work` has ended. Escape typed in the window
+  // meanwhile calls `on_escape`, when there is one (it too must make `work`
+  // end soon); the window stays.
   virtual void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                          const std::function<void()>& on_close) = 0;
+                          const std::function<void()>& on_close,
+                          const std::function<void()>& on_escape) = 0;
 
   // Closes the frame's window as the user would, which ends its event loop.
   virtual void close(SimpleFrame& frame) = 0;

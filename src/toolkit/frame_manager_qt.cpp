@@ -215,7 +215,13 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   // Escape hides the frame's strips; the frame's own, made with it.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
   escape->setContext(Qt::WindowShortcut);
-  QObject::connect(escape, &QShortcut::activated, [this, strips = strips_] {
+  QObject::connect(escape, &QShortcut::activated, [this, strips = strips_, shown = window.get()] {
+    if (const auto waiting = escapes_.find(shown); waiting != escapes_.end()) {
+      if (waiting->second) {
+        waiting->second();
+      }
+      return;
+    }
     for (MessageStrip* strip : strips) {
       strip->set_message({});
       show_message(*strip, NoticeStyle::kInformation);
@@ -259,7 +265,8 @@ class CloseHold final : public QObject {
 }  // namespace
 
 void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                                const std::function<void()>& on_close) {
+                                const std::function<void()>& on_close,
+                                const std::function<void()>& on_escape) {
   QWidget* window = window_of(frame);
   if (window == nullptr) {
     work();
@@ -277,6 +284,8 @@ void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>&
   }
   CloseHold hold(on_close);
   window->installEventFilter(&hold);
+  // The window's Escape ends the wait instead of hiding strips meanwhile.
+  escapes_[window] = on_escape;
   QEventLoop loop;
   std::thread worker([&] {
     work();
@@ -285,6 +294,7 @@ void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>&
   });
   loop.exec();
   worker.join();
+  escapes_.erase(window);
   window->removeEventFilter(&hold);
   for (QWidget* child : disabled) {
     child->setEnabled(true);

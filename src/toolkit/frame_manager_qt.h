@@ -31,7 +31,8 @@ class QtFrameManager final : public FrameManager {
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close) override;
+                  const std::function<void()>& on_close,
+                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
@@ -63,6 +64,7 @@ class QtFrameManager final : public FrameManager {
   std::vector<MessageStrip*> strips_;
   QWidget* first_editor_ = nullptr;
   int busy_ = 0;
+  std::map<const QWidget*, std::function<void()>> escapes_;  // each waiting window's Escape
 };
 
 }  // namespace quorlin::toolkit

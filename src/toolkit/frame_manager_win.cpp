@@ -339,7 +339,8 @@ int WinFrameManager::run(SimpleFrame&) {
 }
 
 void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                                 const std::function<void()>& on_close) {
+                                 const std::function<void()>& on_close,
+                                 const std::function<void()>& on_escape) {
   const auto found = windows_.find(&frame);
   if (found == windows_.end() || !IsWindow(found->second->handle)) {
     work();
@@ -374,6 +375,11 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
       if (message.message == WM_QUIT) {
         quit = true;
         quit_code = static_cast<int>(message.wParam);
+      } else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+                 (message.hwnd == window.handle || IsChild(window.handle, message.hwnd))) {
+        if (on_escape) {
+          on_escape();
+        }
       } else if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
                  message.message != WM_CHAR && message.message != WM_DEADCHAR) {
         TranslateMessage(&message);

@@ -33,7 +33,8 @@ class WinFrameManager final : public FrameManager {
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close) override;
+                  const std::function<void()>& on_close,
+                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;

@@ -149,8 +149,12 @@ void RecordingFrameManager::notify(const std::string& message, const std::string
 }
 
 void RecordingFrameManager::wait_aside(SimpleFrame&, const std::function<void()>& work,
-                                       const std::function<void()>&) {
+                                       const std::function<void()>&,
+                                       const std::function<void()>& on_escape) {
   log_.push_back("wait_aside");
+  if (escape_while_waiting_ && on_escape) {
+    on_escape();
+  }
   work();
 }
 

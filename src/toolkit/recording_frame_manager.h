@@ -23,6 +23,8 @@ class RecordingFrameManager final : public FrameManager {
   // back end colours it, at their offsets in the whole text.
   static std::vector<StyledSpan> spans_of(TextEditor& editor);
   void clear_log() { log_.clear(); }
+  // Escape is typed at the start of every wait from now on.
+  void escape_while_waiting() { escape_while_waiting_ = true; }
 
   // What the user does to a frame's menus: the item labelled `item` (its
   // `&` marks left out) of the menu `menu`, or the item of a keystroke.
@@ -41,7 +43,8 @@ class RecordingFrameManager final : public FrameManager {
   void set_text(Sheet& gadget, std::string_view text) override;
   // Runs `work` at once on the calling thread.
   void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close) override;
+                  const std::function<void()>& on_close,
+                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
@@ -53,6 +56,7 @@ class RecordingFrameManager final : public FrameManager {
  private:
   std::vector<std::string> log_;
   std::string refused_;
+  bool escape_while_waiting_ = false;
 };
 
 }  // namespace quorlin::toolkit

@@ -124,6 +124,33 @@ TEST_F(Menus, TheGameMenuChecksTheGameAndSwitchesTheRouteToAnother) {
   EXPECT_THAT(status(), ::testing::Not(HasSubstr("a test's route"))) << "a new route was made";
 }
 
+// Answers only when its wait was not ended.
+class WaitingRoute final : public link::Route {
+ public:
+  link::ExchangeResult exchange(std::string_view, std::chrono::milliseconds,
+                                const std::atomic<bool>* cancel) override {
+    link::ExchangeResult result;
+    result.outcome = cancel != nullptr && cancel->load() ? link::Outcome::kInterrupted
+                                                         : link::Outcome::kAnswered;
+    return result;
+  }
+  std::string where() const override { return "a waiting route"; }
+};
+
+TEST_F(Menus, EscapeDuringAWaitEndsItAndTheStripSaysSo) {
+  frame_.set_route(std::make_unique<WaitingRoute>());
+  manager_.escape_while_waiting();
+  toolkit::set_gadget_value("outv 1", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  EXPECT_EQ(strip(), kCancelled);
+  EXPECT_THAT(status(), HasSubstr("Last: cancelled after "));
+  toolkit::set_gadget_value("scrp 1 2 3 4 outv 1 endm", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");
+  EXPECT_EQ(strip(),
+            "cancelled before the game answered the event script 1 2 3 4; the game may still "
+            "run it");
+}
+
 constexpr const char* kMod =
     "* a mod\n"
     "scrp 2 8 53200 12\n"

@@ -485,6 +485,18 @@ TEST_F(Window, TheGameMenuReachesAnotherGame) {
       << status->text().toStdString();
 }
 
+TEST_F(Window, EscapeDuringAWaitEndsItAtOnceAndTheStripSaysSo) {
+  open({"--delay", "4000"});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  during_the_wait(300, [&] { QTest::keyClick(window_, Qt::Key_Escape); });
+  inject("outv 1");
+  // Ended before the answer, which comes 4 s late: the reply would be "1".
+  EXPECT_EQ(strip_text(), kCancelled);
+  EXPECT_EQ(result_->toPlainText(), "");
+  EXPECT_TRUE(window_->isVisible()) << "Escape ends the wait, not the window";
+}
+
 TEST_F(Window, CtrlQClosesTheWindow) {
   open({});
   window_->activateWindow();

@@ -441,6 +441,16 @@ void check_waiting(HWND window, HWND input, HWND inject, HWND result) {
   const std::wstring again = wait_for_text(result, L"1", 10'000);
   check(again == L"1",
         "a second press during the wait sent nothing (va00 is " + narrow(again) + ")");
+
+  SetWindowTextW(input, L"outv 5");
+  click(inject);
+  Sleep(300);
+  PostMessageW(input, WM_KEYDOWN, VK_ESCAPE, 0);
+  const std::wstring cancelled = wait_for_strip(window, 2'000);
+  check(cancelled.rfind(L"cancelled: the wait for the game's answer was ended", 0) == 0,
+        "Escape during the wait ends it, and the strip says so (" + narrow(cancelled) + ")");
+  check(IsWindowEnabled(inject) && text_of(result).empty(),
+        "after Escape the window takes input, with no reply shown");
 }
 
 void check_silent(HWND window, HWND input, HWND inject, HWND result) {
