@@ -1,8 +1,13 @@
 #include "app/commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,6 +17,7 @@
 #include "link/engine_header.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
+#include "route/route_to_game.h"
 #include "toolkit/commands.h"
 
 namespace quorlin::app {
@@ -166,14 +172,92 @@ void on_about(toolkit::Sheet& gadget) { about(window_of(gadget)); }
 
 namespace {
 
+QuorlinFrame& main_window(toolkit::SimpleFrame& frame) {
+  return dynamic_cast<QuorlinFrame&>(frame);
+}
+
+constexpr const char* kKnownGames[] = {"Creatures Village", "Creatures 3", "Docking Station"};
+
 // A game of the Game menu, by its name and its objects' name.
 toolkit::MenuItem game_item(const char* label, std::string game) {
   return toolkit::check_item(
+      label, [game](toolkit::SimpleFrame& frame) { main_window(frame).choose_game(game); },
+      [game](toolkit::SimpleFrame& frame) { return main_window(frame).game() == game; });
+}
+
+void ask_game(toolkit::SimpleFrame& frame) {
+  QuorlinFrame& window = main_window(frame);
+  const std::optional<std::string> game = toolkit::ask_user(
+      window, "Other game",
+      "The game's name, as its objects bear it (\"Creatures 3\" has \"Creatures 3_mem\"):",
+      window.game());
+  if (game && !game->empty()) {
+    window.choose_game(*game);
+  }
+}
+
+bool is_other_game(toolkit::SimpleFrame& frame) {
+  const std::string& game = main_window(frame).game();
+  return std::find(std::begin(kKnownGames), std::end(kKnownGames), game) == std::end(kKnownGames);
+}
+
+toolkit::MenuItem way_item(const char* label, route::Way way,
+                           std::function<bool(route::RouteChoice&, QuorlinFrame&)> ask) {
+  return toolkit::check_item(
       label,
-      [game](toolkit::SimpleFrame& frame) { dynamic_cast<QuorlinFrame&>(frame).choose_game(game); },
-      [game](toolkit::SimpleFrame& frame) {
-        return dynamic_cast<QuorlinFrame&>(frame).game() == game;
-      });
+      [way, ask](toolkit::SimpleFrame& frame) {
+        QuorlinFrame& window = main_window(frame);
+        route::RouteChoice choice = window.choice();
+        choice.way = way;
+        if (ask && !ask(choice, window)) {
+          return;
+        }
+        window.change_route(std::move(choice));
+      },
+      [way](toolkit::SimpleFrame& frame) { return main_window(frame).choice().way == way; });
+}
+
+bool ask_prefix(route::RouteChoice& choice, QuorlinFrame& window) {
+  const std::optional<std::string> prefix = toolkit::ask_user(
+      window, "Game under Wine",
+      "The Wine prefix the game runs in (empty: $WINEPREFIX, else ~/.wine):", choice.wine_prefix);
+  if (!prefix) {
+    return false;
+  }
+  choice.wine_prefix = *prefix;
+  return true;
+}
+
+bool ask_port(route::RouteChoice& choice, QuorlinFrame& window) {
+  const std::optional<std::string> port =
+      toolkit::ask_user(window, "Engine over TCP",
+                        "The engine's CAOS port (empty: the port the engine wrote in its file):",
+                        choice.port ? std::to_string(*choice.port) : std::string());
+  if (!port) {
+    return false;
+  }
+  if (port->empty()) {
+    choice.port.reset();
+    return true;
+  }
+  unsigned long number = 0;
+  const bool digits = port->find_first_not_of("0123456789") == std::string::npos &&
+                      port->size() <= 5 && (number = std::stoul(*port)) >= 1 && number <= 65535;
+  if (!digits) {
+    throw std::runtime_error("the port must be a whole number from 1 to 65535, not \"" + *port +
+                             "\"; the connection is as it was");
+  }
+  choice.port = static_cast<std::uint16_t>(number);
+  return true;
+}
+
+toolkit::Menu connection_menu() {
+  toolkit::Menu menu{"&Connection", {way_item("&Automatic", route::Way::kAutomatic, nullptr)}};
+  if (route::has_wine_way()) {
+    menu.items.push_back(way_item("Game under &Wine...", route::Way::kWine, ask_prefix));
+  }
+  menu.items.push_back(way_item("Engine over &TCP...", route::Way::kTcp, ask_port));
+  return menu;
 }
 
 }  // namespace
@@ -203,8 +287,9 @@ toolkit::MenuBar main_menus() {
                      [window](SimpleFrame& frame) { walk_history(window(frame), false); })}},
       {"&Game",
        {game_item("Creatures &Adventures", "Creatures Village"),
-        game_item("Creatures &3", "Creatures 3"),
-        game_item("&Docking Station", "Docking Station")}},
+        game_item("Creatures &3", "Creatures 3"), game_item("&Docking Station", "Docking Station"),
+        toolkit::check_item("&Other...", ask_game, is_other_game)}},
+      connection_menu(),
       {"&Help",
        {command_item("&About", {}, [window](SimpleFrame& frame) { about(window(frame)); })}},
   };

@@ -1,8 +1,7 @@
 #pragma once
 
 // Where the window keeps its history across runs, and how it reads and
-// writes it: the user's state folder, a plain file of the user's alone,
-// written whole under another name and moved into place.
+// writes it: a state file (state_file.h) named "history".
 
 #include <optional>
 #include <string>

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/choice_file.h"
 #include "app/history_file.h"
 #include "app/options.h"
 #include "app/quorlin_frame.h"
 #include "base/version.h"
+#include "route/route_choice.h"
 #include "route/route_to_game.h"
 #include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
@@ -18,10 +20,17 @@
 namespace quorlin::app {
 
 // One main window, run until the user closes it.
-void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice) {
+void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice,
+          const std::vector<std::string>& notices) {
   QuorlinFrame frame;
   frame.set_route(std::move(route));
   frame.set_choice(choice);
+  for (const std::string& notice : notices) {
+    frame.tell_at_start(notice);
+  }
+  if (const std::optional<std::string> saved = choice_path()) {
+    frame.keep_choice_in(*saved);
+  }
   if (const std::optional<std::string> history = history_path()) {
     frame.keep_history_in(*history);
   }
@@ -43,10 +52,29 @@ int main(int argc, char** argv) {
     std::fputs(options.help ? app::usage().c_str() : "quorlin " QUORLIN_VERSION "\n", stdout);
     return 0;
   }
-  // Wine that cannot be used is told before any window opens.
+  // The last run's choice, unless the command line makes one for this run.
+  route::RouteChoice choice = options.route;
+  std::vector<std::string> notices;
   std::unique_ptr<link::Route> route;
+  const std::optional<std::string> saved = app::choice_path();
+  if (saved && choice.way == route::Way::kAutomatic && !choice.game_given) {
+    app::ChoiceRead read = app::read_choice(*saved);
+    notices.push_back(read.notice);
+    if (read.choice) {
+      try {
+        route = route::route_to_game(*read.choice);
+        choice = *read.choice;
+      } catch (const std::exception& error) {
+        notices.push_back(std::string("the connection chosen last time could not be used (") +
+                          error.what() + "); commands go the usual way instead");
+      }
+    }
+  }
+  // Wine that cannot be used is told before any window opens.
   try {
-    route = route::route_to_game(options.route);
+    if (!route) {
+      route = route::route_to_game(choice);
+    }
   } catch (const std::exception& error) {
     toolkit::tell_user("quorlin", error.what());
     return 1;
@@ -59,6 +87,6 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(words.size());
   words.push_back(nullptr);
   const toolkit::Platform platform(count, words.data());
-  app::main(std::move(route), options.route);
+  app::main(std::move(route), choice, notices);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/quorlin_frame.h"
 
 #include "app/caos_colouring.h"
+#include "app/choice_file.h"
 #include "app/commands.h"
 #include "app/history_file.h"
 #include "route/route_to_game.h"
@@ -82,10 +83,17 @@ toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(); }
 void QuorlinFrame::keep_history_in(std::string path) {
   HistoryRead read = read_history(path);
   history_ = History(std::move(read.entries));
-  history_notice_ = std::move(read.notice);
   history_path_ = std::move(path);
-  if (!history_notice_.empty() && message_pane_pane_) {
-    dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(history_notice_);
+  tell_at_start(read.notice);
+}
+
+void QuorlinFrame::tell_at_start(const std::string& notice) {
+  if (notice.empty()) {
+    return;
+  }
+  start_notice_ += (start_notice_.empty() ? "" : "\n") + notice;
+  if (message_pane_pane_) {
+    dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(start_notice_);
   }
 }
 
@@ -112,14 +120,28 @@ void QuorlinFrame::set_choice(route::RouteChoice choice) {
   game_ = choice_.game;
 }
 
+void QuorlinFrame::change_route(route::RouteChoice choice) {
+  set_route(route::route_to_game(choice));
+  set_choice(std::move(choice));
+  show_status();
+  if (choice_path_.empty()) {
+    return;
+  }
+  try {
+    write_choice(choice_path_, choice_);
+  } catch (const std::runtime_error& error) {
+    choice_path_.clear();
+    toolkit::show_message(message_pane(),
+                          std::string(error.what()) + "; the choice holds until the window closes",
+                          toolkit::NoticeStyle::kWarning);
+  }
+}
+
 void QuorlinFrame::choose_game(const std::string& game) {
   route::RouteChoice choice = choice_;
   choice.game = game;
   choice.game_given = true;
-  std::unique_ptr<link::Route> route = route::route_to_game(choice);
-  set_route(std::move(route));
-  set_choice(std::move(choice));
-  show_status();
+  change_route(std::move(choice));
 }
 
 std::string QuorlinFrame::status_text() const {
@@ -164,7 +186,7 @@ Sheet* QuorlinFrame::frame_layout() {
   set_layout_field(column);
   // Shown when the window is made.
   dynamic_cast<toolkit::StatusLine&>(status_pane()).set_status(status_text());
-  dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(history_notice_);
+  dynamic_cast<toolkit::MessageStrip&>(message_pane()).set_message(start_notice_);
   return column.get();
 }
 

@@ -39,15 +39,22 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   void set_game(std::string game) { game_ = std::move(game); }
   // The choice that the route was made from, which the Game menu changes.
   void set_choice(route::RouteChoice choice);
-  // Sends the next commands to `game` (by its objects' name) on the same
-  // way, and says so in the status line. Throws when that route cannot
-  // be made, keeping the one before.
+  const route::RouteChoice& choice() const { return choice_; }
+  // Sends the next commands by `choice`'s route, and says so in the status
+  // line. Throws when that route cannot be made, keeping the one before.
+  void change_route(route::RouteChoice choice);
+  // The same way, to `game` (by its objects' name).
   void choose_game(const std::string& game);
 
   // The commands injected, kept in `path` across runs once this is called;
   // what could not be read there is said in the strip when it is shown.
   History& history() { return history_; }
   void keep_history_in(std::string path);
+  // Keeps each game and connection chosen in the menus in `path`, for the
+  // next run.
+  void keep_choice_in(std::string path) { choice_path_ = std::move(path); }
+  // Said in the strip when the window is shown (or now, once it is).
+  void tell_at_start(const std::string& notice);
   // Keeps `command` as the newest entry, and writes the history when it is
   // kept in a file; a failure to write is said once in the strip.
   void remember(const std::string& command);
@@ -109,7 +116,8 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::string last_outcome_;
   History history_;
   std::string history_path_;
-  std::string history_notice_;
+  std::string start_notice_;
+  std::string choice_path_;
   std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 

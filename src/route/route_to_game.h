@@ -15,4 +15,7 @@ namespace quorlin::route {
 // file).
 std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice);
 
+// Whether this system has the way through Wine.
+bool has_wine_way();
+
 }  // namespace quorlin::route

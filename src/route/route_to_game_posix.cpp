@@ -63,4 +63,6 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
                                           game_asked(choice));
 }
 
+bool has_wine_way() { return true; }
+
 }  // namespace quorlin::route

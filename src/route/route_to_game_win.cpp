@@ -36,4 +36,6 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
   return std::make_unique<link::DirectRoute>(link::game_names(choice.game));
 }
 
+bool has_wine_way() { return false; }
+
 }  // namespace quorlin::route

@@ -49,6 +49,11 @@ void show_status(Sheet& line, const std::string& status) {
   line.frame_manager().show_status(*shown);
 }
 
+std::optional<std::string> ask_user(SimpleFrame& frame, const std::string& title,
+                                    const std::string& question, const std::string& initial) {
+  return frame.frame_manager().ask_text(frame, title, question, initial);
+}
+
 void notify_user(const std::string& message, const NotifyOptions& options) {
   FrameManager* manager = current_frame_manager();
   if (manager == nullptr) {

@@ -39,6 +39,10 @@ void show_message(Sheet& strip, const std::string& message,
 // status line.
 void show_status(Sheet& line, const std::string& status);
 
+// Asks the user for a line of text; nothing when the user cancels.
+std::optional<std::string> ask_user(SimpleFrame& frame, const std::string& title,
+                                    const std::string& question, const std::string& initial = {});
+
 struct NotifyOptions {
   std::string title;
   NoticeStyle style = NoticeStyle::kInformation;

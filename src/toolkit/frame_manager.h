@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,12 @@ class FrameManager {
   virtual void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
                           const std::function<void()>& on_close,
                           const std::function<void()>& on_escape) = 0;
+
+  // Asks the user for a line of text in a small window of the frame's, its
+  // field holding `initial`; nothing when the user cancels.
+  virtual std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
+                                              const std::string& question,
+                                              const std::string& initial) = 0;
 
   // Closes the frame's window as the user would, which ends its event loop.
   virtual void close(SimpleFrame& frame) = 0;

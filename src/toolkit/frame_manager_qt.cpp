@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -413,6 +414,20 @@ void QtFrameManager::show_status(StatusLine& line) {
   if (const auto found = widgets_.find(&line); found != widgets_.end()) {
     qobject_cast<QLabel*>(found->second)->setText(QString::fromStdString(line.status()));
   }
+}
+
+std::optional<std::string> QtFrameManager::ask_text(SimpleFrame& frame, const std::string& title,
+                                                    const std::string& question,
+                                                    const std::string& initial) {
+  QInputDialog dialog(window_of(frame));
+  dialog.setObjectName("question");
+  dialog.setWindowTitle(QString::fromStdString(title));
+  dialog.setLabelText(QString::fromStdString(question));
+  dialog.setTextValue(QString::fromStdString(initial));
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.textValue().toStdString();
 }
 
 void QtFrameManager::close(SimpleFrame& frame) {

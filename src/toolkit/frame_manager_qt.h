@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/frame.h"
@@ -37,6 +38,9 @@ class QtFrameManager final : public FrameManager {
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
   void show_status(StatusLine& line) override;
+  std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
+                                      const std::string& question,
+                                      const std::string& initial) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;

@@ -11,6 +11,7 @@
 #include "toolkit/commands.h"
 #include "toolkit/controls_win.h"
 #include "toolkit/frame_geometry.h"
+#include "toolkit/question_win.h"
 #include "toolkit/text_codec.h"
 
 namespace quorlin::toolkit {
@@ -434,6 +435,14 @@ void WinFrameManager::show_status(StatusLine& line) {
   if (HWND control = control_of(line)) {
     SetWindowTextW(control, wide(line.status()).c_str());
   }
+}
+
+std::optional<std::string> WinFrameManager::ask_text(SimpleFrame& frame, const std::string& title,
+                                                     const std::string& question,
+                                                     const std::string& initial) {
+  const auto found = windows_.find(&frame);
+  return ask_line(found != windows_.end() ? found->second->handle : nullptr, title, question,
+                  initial);
 }
 
 void WinFrameManager::close(SimpleFrame& frame) {

@@ -137,6 +137,18 @@ std::vector<StyledSpan> RecordingFrameManager::spans_of(TextEditor& editor) {
 
 void RecordingFrameManager::close(SimpleFrame&) { log_.push_back("close"); }
 
+std::optional<std::string> RecordingFrameManager::ask_text(SimpleFrame&, const std::string& title,
+                                                           const std::string& question,
+                                                           const std::string& initial) {
+  log_.push_back("ask [" + title + "] " + question + " [" + initial + "]");
+  if (answers_.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = std::move(answers_.front());
+  answers_.erase(answers_.begin());
+  return answer;
+}
+
 void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {
   log_.push_back(cursor == Cursor::kBusy ? "cursor busy" : "cursor normal");
 }

@@ -3,6 +3,7 @@
 // A back end for tests: no windows; it logs what is made and asked for in
 // order, keeps gadget text in the gadgets, and can refuse to make a sheet.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class RecordingFrameManager final : public FrameManager {
   // back end colours it, at their offsets in the whole text.
   static std::vector<StyledSpan> spans_of(TextEditor& editor);
   void clear_log() { log_.clear(); }
+  // The user's answer to the next question asked; nothing cancels it.
+  void answer_next(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
   // Escape is typed at the start of every wait from now on.
   void escape_while_waiting() { escape_while_waiting_ = true; }
 
@@ -49,6 +52,9 @@ class RecordingFrameManager final : public FrameManager {
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
   void show_status(StatusLine& line) override;
+  std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
+                                      const std::string& question,
+                                      const std::string& initial) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
@@ -57,6 +63,7 @@ class RecordingFrameManager final : public FrameManager {
   std::vector<std::string> log_;
   std::string refused_;
   bool escape_while_waiting_ = false;
+  std::vector<std::optional<std::string>> answers_;
 };
 
 }  // namespace quorlin::toolkit

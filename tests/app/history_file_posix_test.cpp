@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/choice_file.h"
 #include "app/history_file.h"
 #include "app/quorlin_frame.h"
 #include "toolkit/commands.h"
@@ -88,7 +89,8 @@ TEST_F(HistoryFile, WhatCannotBeReadIsSetAsideAndKept) {
     std::function<void()> make;
     const char* told;
   } cases[] = {
-      {"garbage", [&] { std::ofstream(path_) << "not\\a history\n"; }, "is not a history"},
+      {"garbage", [&] { std::ofstream(path_) << "not\\a history\n"; },
+       "is not in the form that Quorlin writes"},
       {"link",
        [&] {
          std::ofstream(target) << "secret\n";
@@ -186,9 +188,23 @@ TEST_F(HistoryInTheWindow, AHistoryThatCannotBeReadIsSaidOnceInTheStrip) {
   std::ofstream(path_) << "bad\\escape\n";
   const auto frame = start();
   const std::string said = dynamic_cast<toolkit::MessageStrip&>(frame->message_pane()).message();
-  EXPECT_THAT(said, HasSubstr("is not a history of this program's; it was kept as "));
+  EXPECT_THAT(said, HasSubstr("is not in the form that Quorlin writes; it was kept as "));
   ASSERT_EQ(set_aside().size(), 1u);
   EXPECT_EQ(contents(set_aside().front()), "bad\\escape\n");
+}
+
+TEST_F(HistoryInTheWindow, AGameChosenInTheMenuIsKeptBesideTheHistory) {
+  const std::string saved = (fs::path(path_).parent_path() / "connection").string();
+  const auto frame = start();
+  frame->keep_choice_in(saved);
+  toolkit::RecordingFrameManager::choose_item(*frame, "Game", "Docking Station");
+  EXPECT_EQ(contents(saved), "game=Docking Station\nway=automatic\n");
+  struct stat info = {};
+  ASSERT_EQ(stat(saved.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  const ChoiceRead read = read_choice(saved);
+  ASSERT_TRUE(read.choice.has_value());
+  EXPECT_EQ(read.choice->game, "Docking Station");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/choice_file.h"
 #include "app/commands.h"
 #include "app/history.h"
 #include "app/history_file.h"
@@ -78,6 +79,28 @@ TEST(HistoryFileOnEverySystem, RoundTripsThroughItsFile) {
   EXPECT_THAT(read.entries, ElementsAre("outv 1", "two\nlines", "\xe9"));
   EXPECT_TRUE(read.notice.empty()) << read.notice;
   std::filesystem::remove_all(folder);
+}
+
+TEST(SavedChoice, RoundTripsAndRefusesWhatItDoesNotWrite) {
+  route::RouteChoice choice;
+  choice.game = "Creatures 3";
+  choice.game_given = true;
+  choice.way = route::Way::kTcp;
+  choice.port = 20001;
+  const std::string text = choice_text(choice);
+  EXPECT_EQ(text, "game=Creatures 3\nway=tcp\nport=20001\n");
+  const std::optional<route::RouteChoice> back = choice_of(text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->game, "Creatures 3");
+  EXPECT_TRUE(back->game_given);
+  EXPECT_EQ(back->way, route::Way::kTcp);
+  EXPECT_EQ(back->port, 20001);
+  EXPECT_EQ(choice_of("way=wine\nprefix=/home/me/.wine\n")->wine_prefix, "/home/me/.wine");
+  EXPECT_FALSE(choice_of("way=automatic\n")->game_given);
+  for (const char* bad :
+       {"way=pigeon\n", "port=0\n", "port=65536\n", "colour=red\n", "no equals\n"}) {
+    EXPECT_EQ(choice_of(bad), std::nullopt) << bad;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
+#include "route/route_to_game.h"
 #include "toolkit/commands.h"
 #include "toolkit/recording_frame_manager.h"
 
@@ -79,13 +80,17 @@ TEST_F(Menus, AreMadeFromOneTableWithTheirKeystrokes) {
       menus.push_back(entry);
     }
   }
-  EXPECT_THAT(menus,
-              ElementsAre("menu File: [Quit Ctrl+Q]",
-                          "menu Inject: [Inject Ctrl+Enter] [Install .cos "
-                          "Ctrl+Shift+Enter] [Remove] | [Previous Command Ctrl+Up] [Next "
-                          "Command Ctrl+Down]",
-                          "menu Game: [Creatures Adventures] [Creatures 3] [Docking Station]",
-                          "menu Help: [About]"));
+  const std::string connection = route::has_wine_way()
+                                     ? "menu Connection: [Automatic] [Game under Wine...] "
+                                       "[Engine over TCP...]"
+                                     : "menu Connection: [Automatic] [Engine over TCP...]";
+  EXPECT_THAT(menus, ElementsAre("menu File: [Quit Ctrl+Q]",
+                                 "menu Inject: [Inject Ctrl+Enter] [Install .cos "
+                                 "Ctrl+Shift+Enter] [Remove] | [Previous Command Ctrl+Up] [Next "
+                                 "Command Ctrl+Down]",
+                                 "menu Game: [Creatures Adventures] [Creatures 3] [Docking "
+                                 "Station] [Other...]",
+                                 connection, "menu Help: [About]"));
 }
 
 TEST_F(Menus, KeystrokesChooseTheirItems) {
@@ -149,6 +154,34 @@ TEST_F(Menus, EscapeDuringAWaitEndsItAndTheStripSaysSo) {
   EXPECT_EQ(strip(),
             "cancelled before the game answered the event script 1 2 3 4; the game may still "
             "run it");
+}
+
+TEST_F(Menus, OtherAsksForTheGamesName) {
+  manager_.answer_next(std::nullopt);
+  RecordingFrameManager::choose_item(frame_, "Game", "Other...");
+  EXPECT_EQ(frame_.game(), "Creatures Village") << "cancelled: nothing changes";
+  manager_.answer_next("My Engine Game");
+  RecordingFrameManager::choose_item(frame_, "Game", "Other...");
+  EXPECT_EQ(frame_.game(), "My Engine Game");
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Game", "Other..."));
+  EXPECT_EQ(status().rfind("Game: My Engine Game  |  ", 0), 0u) << status();
+}
+
+TEST_F(Menus, TheConnectionMenuAsksForAPortAndRefusesABadOne) {
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Automatic"));
+  manager_.answer_next("70000");
+  RecordingFrameManager::choose_item(frame_, "Connection", "Engine over TCP...");
+  EXPECT_EQ(strip(),
+            "the port must be a whole number from 1 to 65535, not \"70000\"; the connection is "
+            "as it was");
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Automatic"));
+  manager_.answer_next("20001");
+  RecordingFrameManager::choose_item(frame_, "Connection", "Engine over TCP...");
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Engine over TCP..."));
+  EXPECT_EQ(frame_.choice().port, 20001);
+  EXPECT_THAT(status(), HasSubstr("20001")) << "the status line names where commands go now";
+  RecordingFrameManager::choose_item(frame_, "Connection", "Automatic");
+  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Automatic"));
 }
 
 constexpr const char* kMod =

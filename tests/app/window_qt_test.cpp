@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -495,6 +496,22 @@ TEST_F(Window, EscapeDuringAWaitEndsItAtOnceAndTheStripSaysSo) {
   EXPECT_EQ(strip_text(), kCancelled);
   EXPECT_EQ(result_->toPlainText(), "");
   EXPECT_TRUE(window_->isVisible()) << "Escape ends the wait, not the window";
+}
+
+TEST_F(Window, OtherAsksForTheGameAndReachesIt) {
+  open({"--game", "My Game"});
+  QTimer::singleShot(100, [] {
+    auto* question = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(question, nullptr) << "no question was asked";
+    question->setTextValue("My Game");
+    question->accept();
+  });
+  auto* other = window_->findChild<QAction*>("Other...");
+  ASSERT_NE(other, nullptr);
+  other->trigger();
+  inject("outv 9");
+  EXPECT_EQ(result_->toPlainText(), "9");
+  EXPECT_EQ(frame_->game(), "My Game");
 }
 
 TEST_F(Window, CtrlQClosesTheWindow) {

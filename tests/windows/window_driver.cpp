@@ -673,6 +673,16 @@ int wmain(int argc, wchar_t** argv) {
   SetWindowTextW(input, L"outs \"by key\"");
   check(click(inject) && wait_for_text(result, L"by key", 10'000) == L"by key",
         "a command after the mod is answered as before");
+  choose_by_letters(window, 'G', 'O');
+  HWND question = wait_for([&] { return FindWindowW(L"#32770", L"Other game"); }, 10'000);
+  wchar_t asked[256] = {};
+  GetDlgItemTextW(question, 100, asked, 256);
+  check(question != nullptr && std::wstring(asked) == L"Creatures Village",
+        "Game > Other... asks for the name, the game's own in its field (" + narrow(asked) + ")");
+  SendMessageW(question, WM_COMMAND, IDOK, 0);
+  SetWindowTextW(input, L"outv 4");
+  check(click(inject) && wait_for_text(result, L"4", 10'000) == L"4",
+        "after the answer the same game answers");
   SetWindowTextW(input, L"draft");
   SetForegroundWindow(window);
   Sleep(100);
@@ -680,7 +690,7 @@ int wmain(int argc, wchar_t** argv) {
   key(VK_UP, false);
   key(VK_UP, true);
   key(VK_CONTROL, true);
-  check(wait_for_text(input, L"outs \"by key\"", 5'000) == L"outs \"by key\"",
+  check(wait_for_text(input, L"outv 4", 5'000) == L"outv 4",
         "Ctrl+Up shows the last command injected (shown: " + narrow(text_of(input)) + ")");
   key(VK_CONTROL, false);
   key(VK_DOWN, false);

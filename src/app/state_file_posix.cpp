@@ -7,8 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/history.h"
-#include "app/history_file.h"
+#include "app/state_file.h"
 #include "base/system_reason.h"
 
 namespace quorlin::app {
@@ -35,49 +34,50 @@ std::string aside_name(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> history_path() {
+std::optional<std::string> state_path(const std::string& name) {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && state[0] == '/') {
-    return std::string(state) + "/quorlin/history";
+    return std::string(state) + "/quorlin/" + name;
   }
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') {
-    return std::string(home) + "/.local/state/quorlin/history";
+    return std::string(home) + "/.local/state/quorlin/" + name;
   }
   return std::nullopt;
 }
 
 namespace {
 
-// Never lost: what cannot be read as our history is moved aside, a link or
+// Never lost: what cannot be read as ours is moved aside, a link or
 // another's file too (the move neither follows nor opens it).
-HistoryRead set_aside(const std::string& path, const std::string& why) {
+StateRead set_aside(const std::string& label, const std::string& path, const std::string& why) {
   const std::string aside = aside_name(path);
-  HistoryRead read;
+  StateRead read;
   read.notice =
-      "the history " + path + " " + why +
+      label + " " + path + " " + why +
       (rename(path.c_str(), aside.c_str()) == 0
-           ? "; it was kept as " + aside + ", and a new history begins"
-           : "; it was left as it is, and commands are not kept (" + system_reason(errno) + ")");
+           ? "; it was kept as " + aside + ", and a new one begins"
+           : "; it was left as it is, and nothing is kept there (" + system_reason(errno) + ")");
   return read;
 }
 
 }  // namespace
 
-HistoryRead read_history(const std::string& path) {
+StateRead read_state_file(const std::string& label, const std::string& path,
+                          const std::function<bool(std::string_view)>& readable) {
   // Without following a link, and without blocking on a FIFO.
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       return {};
     }
-    return set_aside(path, "could not be opened (" + system_reason(errno) + ")");
+    return set_aside(label, path, "could not be opened (" + system_reason(errno) + ")");
   }
   struct stat info = {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
       info.st_nlink != 1) {
     close(fd);
-    return set_aside(path, "is not a plain file of yours, so it was not read");
+    return set_aside(label, path, "is not a plain file of yours, so it was not read");
   }
   std::string text;
   char buffer[65536];
@@ -88,30 +88,29 @@ HistoryRead read_history(const std::string& path) {
   const int code = errno;
   close(fd);
   if (got < 0) {
-    return set_aside(path, "could not be read (" + system_reason(code) + ")");
+    return set_aside(label, path, "could not be read (" + system_reason(code) + ")");
   }
-  std::optional<std::vector<std::string>> entries = history_entries(text);
-  if (!entries) {
-    return set_aside(path, "is not a history of this program's");
+  if (!readable(text)) {
+    return set_aside(label, path, "is not in the form that Quorlin writes");
   }
-  HistoryRead read;
-  read.entries = std::move(*entries);
+  StateRead read;
+  read.text = std::move(text);
   return read;
 }
 
-void write_history(const std::string& path, const std::vector<std::string>& entries) {
+void write_state_file(const std::string& label, const std::string& path, const std::string& text) {
   const std::string folder = folder_of(path);
   if (!make_folders(folder)) {
-    throw std::runtime_error("could not make the folder " + folder +
-                             " for the history: " + system_reason(errno));
+    throw std::runtime_error("could not make the folder " + folder + " for " + label + ": " +
+                             system_reason(errno));
   }
   const std::string draft = path + ".new-" + std::to_string(getpid());
   unlink(draft.c_str());
   const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    throw std::runtime_error("could not write the history " + draft + ": " + system_reason(errno));
+    throw std::runtime_error("could not write " + label + " " + draft + ": " +
+                             system_reason(errno));
   }
-  const std::string text = history_file_text(entries);
   std::size_t done = 0;
   int code = 0;
   while (done < text.size()) {
@@ -133,7 +132,7 @@ void write_history(const std::string& path, const std::vector<std::string>& entr
   }
   if (code != 0) {
     unlink(draft.c_str());
-    throw std::runtime_error("could not write the history " + path + ": " + system_reason(code) +
+    throw std::runtime_error("could not write " + label + " " + path + ": " + system_reason(code) +
                              "; the one there is unchanged");
   }
 }

@@ -4,8 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/history.h"
-#include "app/history_file.h"
+#include "app/state_file.h"
 #include "base/system_reason.h"
 
 namespace quorlin::app {
@@ -30,29 +29,30 @@ std::string utf8_path(const std::wstring& path) {
 
 std::string last_reason() { return base::system_reason(static_cast<int>(GetLastError())); }
 
-// Never lost: what cannot be read as our history is moved aside; a link is
+// Never lost: what cannot be read as ours is moved aside; a link is
 // moved, not followed.
-HistoryRead set_aside(const std::string& path, const std::string& why) {
+StateRead set_aside(const std::string& label, const std::string& path, const std::string& why) {
   const std::string aside = path + ".unreadable-" + std::to_string(std::time(nullptr));
-  HistoryRead read;
-  read.notice = "the history " + path + " " + why +
+  StateRead read;
+  read.notice = label + " " + path + " " + why +
                 (MoveFileExW(wide_path(path).c_str(), wide_path(aside).c_str(), 0) != 0
-                     ? "; it was kept as " + aside + ", and a new history begins"
-                     : "; it was left as it is, and commands are not kept (" + last_reason() + ")");
+                     ? "; it was kept as " + aside + ", and a new one begins"
+                     : "; it was left as it is, and nothing is kept there (" + last_reason() + ")");
   return read;
 }
 
 }  // namespace
 
-std::optional<std::string> history_path() {
+std::optional<std::string> state_path(const std::string& name) {
   const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
   if (local == nullptr || local[0] == L'\0') {
     return std::nullopt;
   }
-  return utf8_path(std::wstring(local) + L"\\Quorlin\\history");
+  return utf8_path(std::wstring(local) + L"\\Quorlin\\") + name;
 }
 
-HistoryRead read_history(const std::string& path) {
+StateRead read_state_file(const std::string& label, const std::string& path,
+                          const std::function<bool(std::string_view)>& readable) {
   HANDLE file =
       CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -61,7 +61,7 @@ HistoryRead read_history(const std::string& path) {
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
       return {};
     }
-    return set_aside(path,
+    return set_aside(label, path,
                      "could not be opened (" + base::system_reason(static_cast<int>(code)) + ")");
   }
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -69,7 +69,7 @@ HistoryRead read_history(const std::string& path) {
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
       info.nNumberOfLinks != 1) {
     CloseHandle(file);
-    return set_aside(path, "is not a plain file, so it was not read");
+    return set_aside(label, path, "is not a plain file, so it was not read");
   }
   std::string text;
   char buffer[65536];
@@ -81,18 +81,17 @@ HistoryRead read_history(const std::string& path) {
   const std::string reason = ok ? std::string() : last_reason();
   CloseHandle(file);
   if (!ok) {
-    return set_aside(path, "could not be read (" + reason + ")");
+    return set_aside(label, path, "could not be read (" + reason + ")");
   }
-  std::optional<std::vector<std::string>> entries = history_entries(text);
-  if (!entries) {
-    return set_aside(path, "is not a history of this program's");
+  if (!readable(text)) {
+    return set_aside(label, path, "is not in the form that Quorlin writes");
   }
-  HistoryRead read;
-  read.entries = std::move(*entries);
+  StateRead read;
+  read.text = std::move(text);
   return read;
 }
 
-void write_history(const std::string& path, const std::vector<std::string>& entries) {
+void write_state_file(const std::string& label, const std::string& path, const std::string& text) {
   const std::wstring target = wide_path(path);
   const std::wstring folder = target.substr(0, target.rfind(L'\\'));
   for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos;
@@ -100,18 +99,17 @@ void write_history(const std::string& path, const std::vector<std::string>& entr
     CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
   }
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    throw std::runtime_error("could not make the folder " + utf8_path(folder) +
-                             " for the history: " + last_reason());
+    throw std::runtime_error("could not make the folder " + utf8_path(folder) + " for " + label +
+                             ": " + last_reason());
   }
   const std::wstring draft = target + L".new-" + std::to_wstring(GetCurrentProcessId());
   DeleteFileW(draft.c_str());
   HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("could not write the history " + utf8_path(draft) + ": " +
+    throw std::runtime_error("could not write " + label + " " + utf8_path(draft) + ": " +
                              last_reason());
   }
-  const std::string text = history_file_text(entries);
   std::size_t done = 0;
   bool ok = true;
   while (ok && done < text.size()) {
@@ -130,7 +128,7 @@ void write_history(const std::string& path, const std::vector<std::string>& entr
   }
   if (!ok) {
     DeleteFileW(draft.c_str());
-    throw std::runtime_error("could not write the history " + path + ": " + reason +
+    throw std::runtime_error("could not write " + label + " " + path + ": " + reason +
                              "; the one there is unchanged");
   }
 }

@@ -1,0 +1,27 @@
+#include "app/history_file.h"
+
+#include "app/history.h"
+#include "app/state_file.h"
+
+namespace quorlin::app {
+
+namespace {
+constexpr const char* kLabel = "the history";
+}  // namespace
+
+std::optional<std::string> history_path() { return state_path("history"); }
+
+HistoryRead read_history(const std::string& path) {
+  StateRead read = read_state_file(
+      kLabel, path, [](std::string_view text) { return history_entries(text).has_value(); });
+  HistoryRead history;
+  history.entries = history_entries(read.text).value_or(std::vector<std::string>{});
+  history.notice = std::move(read.notice);
+  return history;
+}
+
+void write_history(const std::string& path, const std::vector<std::string>& entries) {
+  write_state_file(kLabel, path, history_file_text(entries));
+}
+
+}  // namespace quorlin::app
