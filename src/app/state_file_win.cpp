@@ -6,26 +6,10 @@
 
 #include "app/state_file.h"
 #include "base/system_reason.h"
+#include "base/utf8_win.h"
 
 namespace quorlin::app {
 namespace {
-
-std::wstring wide_path(const std::string& path) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
-  return wide;
-}
-
-std::string utf8_path(const std::wstring& path) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size,
-                      nullptr, nullptr);
-  return text;
-}
 
 std::string last_reason() { return base::system_reason(static_cast<int>(GetLastError())); }
 
@@ -34,10 +18,11 @@ std::string last_reason() { return base::system_reason(static_cast<int>(GetLastE
 StateRead set_aside(const std::string& label, const std::string& path, const std::string& why) {
   const std::string aside = path + ".unreadable-" + std::to_string(std::time(nullptr));
   StateRead read;
-  read.notice = label + " " + path + " " + why +
-                (MoveFileExW(wide_path(path).c_str(), wide_path(aside).c_str(), 0) != 0
-                     ? "; it was kept as " + aside + ", and a new one begins"
-                     : "; it was left as it is, and nothing is kept there (" + last_reason() + ")");
+  read.notice =
+      label + " " + path + " " + why +
+      (MoveFileExW(base::wide_of_utf8(path).c_str(), base::wide_of_utf8(aside).c_str(), 0) != 0
+           ? "; it was kept as " + aside + ", and a new one begins"
+           : "; it was left as it is, and nothing is kept there (" + last_reason() + ")");
   return read;
 }
 
@@ -48,14 +33,14 @@ std::optional<std::string> state_path(const std::string& name) {
   if (local == nullptr || local[0] == L'\0') {
     return std::nullopt;
   }
-  return utf8_path(std::wstring(local) + L"\\Quorlin\\") + name;
+  return base::utf8_of_wide(std::wstring(local) + L"\\Quorlin\\") + name;
 }
 
 StateRead read_state_file(const std::string& label, const std::string& path,
                           const std::function<bool(std::string_view)>& readable) {
   HANDLE file =
-      CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      CreateFileW(base::wide_of_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
@@ -92,22 +77,22 @@ StateRead read_state_file(const std::string& label, const std::string& path,
 }
 
 void write_state_file(const std::string& label, const std::string& path, const std::string& text) {
-  const std::wstring target = wide_path(path);
+  const std::wstring target = base::wide_of_utf8(path);
   const std::wstring folder = target.substr(0, target.rfind(L'\\'));
   for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos;
        at = folder.find(L'\\', at + 1)) {
     CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
   }
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    throw std::runtime_error("could not make the folder " + utf8_path(folder) + " for " + label +
-                             ": " + last_reason());
+    throw std::runtime_error("could not make the folder " + base::utf8_of_wide(folder) + " for " +
+                             label + ": " + last_reason());
   }
   const std::wstring draft = target + L".new-" + std::to_wstring(GetCurrentProcessId());
   DeleteFileW(draft.c_str());
   HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("could not write " + label + " " + utf8_path(draft) + ": " +
+    throw std::runtime_error("could not write " + label + " " + base::utf8_of_wide(draft) + ": " +
                              last_reason());
   }
   std::size_t done = 0;

@@ -5,27 +5,12 @@
 
 #include <vector>
 
+#include "base/utf8_win.h"
+
 namespace quorlin::toolkit {
 namespace {
 
 constexpr int kField = 100;
-
-std::wstring from_utf8(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string to_utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
-}
 
 // The words of a DLGTEMPLATE and its items, laid out as the system reads them.
 class Template {
@@ -112,21 +97,21 @@ std::optional<std::string> ask_line(HWND owner, const std::string& title,
   }
   form.word(0);
   form.word(0);
-  form.text(from_utf8(title));
+  form.text(base::wide_of_utf8(title));
   form.word(8);
   form.text(L"MS Shell Dlg");
-  form.item(SS_LEFT | SS_NOPREFIX, 7, 7, 226, 10, 0xFFFF, 0x0082, from_utf8(question));
+  form.item(SS_LEFT | SS_NOPREFIX, 7, 7, 226, 10, 0xFFFF, 0x0082, base::wide_of_utf8(question));
   form.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 20, 226, 12, kField, 0x0081, L"");
   form.item(BS_DEFPUSHBUTTON | WS_TABSTOP, 126, 40, 50, 14, IDOK, 0x0080, L"OK");
   form.item(BS_PUSHBUTTON | WS_TABSTOP, 183, 40, 50, 14, IDCANCEL, 0x0080, L"Cancel");
-  Asked asked{from_utf8(initial), {}};
+  Asked asked{base::wide_of_utf8(initial), {}};
   const INT_PTR chosen =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner, question_procedure,
                               reinterpret_cast<LPARAM>(&asked));
   if (chosen != IDOK) {
     return std::nullopt;
   }
-  return to_utf8(asked.answer);
+  return base::utf8_of_wide(asked.answer);
 }
 
 }  // namespace quorlin::toolkit
