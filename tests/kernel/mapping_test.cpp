@@ -68,6 +68,9 @@ TEST(Mapping, IsKnownToBeHeldOnlyWhileAProcessHoldsItOpen) {
   EXPECT_TRUE(k().mapping_may_be_held(name)) << "another process holds it";
   holder.kill_now();
   EXPECT_FALSE(k().mapping_may_be_held(name)) << "its holder died";
+  // The dead holder's files go with the last close of each name.
+  const ScopedHandle mapping(k(), k().create_mapping(name, 4096));
+  const ScopedHandle never(k(), k().create_event(name + " never", EventMode::kAutoReset));
 }
 
 TEST(Mapping, OpeningAnExistingOneGivesItsOwnSizeAndContents) {
