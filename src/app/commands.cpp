@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/file_commands.h"
 #include "app/quorlin_frame.h"
 #include "base/text_position.h"
 #include "caos/error_place.h"
@@ -262,7 +263,52 @@ toolkit::Menu connection_menu() {
 
 }  // namespace
 
-toolkit::MenuBar main_menus() {
+namespace {
+
+// "&1 /home/me/mymod.cos": the number chooses it; a `&` of the path is
+// shown as itself.
+std::string recent_label(std::size_t number, const std::string& path) {
+  std::string label = number < 10 ? "&" + std::to_string(number) : "1&0";
+  label += ' ';
+  for (const char c : path) {
+    label += c == '&' ? std::string("&&") : std::string(1, c);
+  }
+  return label;
+}
+
+toolkit::Menu file_menu(const std::vector<std::string>& recent_files) {
+  using toolkit::command_item;
+  using toolkit::SimpleFrame;
+  toolkit::Menu menu{"&File",
+                     {command_item("&New", toolkit::ctrl('N'),
+                                   [](SimpleFrame& frame) { new_file(main_window(frame)); }),
+                      command_item("&Open...", toolkit::ctrl('O'),
+                                   [](SimpleFrame& frame) { open_file(main_window(frame)); }),
+                      command_item("&Save", toolkit::ctrl('S'),
+                                   [](SimpleFrame& frame) { save_file(main_window(frame)); }),
+                      command_item("Save &As...", toolkit::ctrl_shift('S'),
+                                   [](SimpleFrame& frame) { save_file_as(main_window(frame)); })}};
+  if (!recent_files.empty()) {
+    menu.items.push_back(toolkit::separator());
+  }
+  for (std::size_t k = 0; k < recent_files.size(); ++k) {
+    const std::string path = recent_files[k];
+    menu.items.push_back(command_item(recent_label(k + 1, path), {}, [path](SimpleFrame& frame) {
+      QuorlinFrame& window = main_window(frame);
+      if (may_leave_text(window, "opening another file")) {
+        open_path(window, path);
+      }
+    }));
+  }
+  menu.items.push_back(toolkit::separator());
+  menu.items.push_back(command_item(
+      "&Quit", toolkit::ctrl('Q'), [](SimpleFrame& frame) { frame.frame_manager().close(frame); }));
+  return menu;
+}
+
+}  // namespace
+
+toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files) {
   using toolkit::command_item;
   using toolkit::Key;
   using toolkit::SimpleFrame;
@@ -270,9 +316,7 @@ toolkit::MenuBar main_menus() {
     return dynamic_cast<QuorlinFrame&>(frame);
   };
   return {
-      {"&File",
-       {command_item("&Quit", toolkit::ctrl('Q'),
-                     [](SimpleFrame& frame) { frame.frame_manager().close(frame); })}},
+      file_menu(recent_files),
       {"&Inject",
        {command_item("&Inject", toolkit::ctrl(Key::kEnter),
                      [window](SimpleFrame& frame) { inject(window(frame)); }),

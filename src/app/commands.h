@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/version.h"
 #include "link/route.h"
@@ -70,7 +71,7 @@ void walk_history(QuorlinFrame& window, bool back);
 void about(QuorlinFrame& window);
 void on_about(toolkit::Sheet& gadget);
 
-// The menus of the main window.
-toolkit::MenuBar main_menus();
+// The menus of the main window, the File menu listing `recent_files`.
+toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files);
 
 }  // namespace quorlin::app

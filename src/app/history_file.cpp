@@ -11,17 +11,24 @@ constexpr const char* kLabel = "the history";
 
 std::optional<std::string> history_path() { return state_path("history"); }
 
-HistoryRead read_history(const std::string& path) {
+HistoryRead read_history(const std::string& path) { return read_state_list(kLabel, path); }
+
+void write_history(const std::string& path, const std::vector<std::string>& entries) {
+  write_state_list(kLabel, path, entries);
+}
+
+HistoryRead read_state_list(const std::string& label, const std::string& path) {
   StateRead read = read_state_file(
-      kLabel, path, [](std::string_view text) { return history_entries(text).has_value(); });
+      label, path, [](std::string_view text) { return history_entries(text).has_value(); });
   HistoryRead history;
   history.entries = history_entries(read.text).value_or(std::vector<std::string>{});
   history.notice = std::move(read.notice);
   return history;
 }
 
-void write_history(const std::string& path, const std::vector<std::string>& entries) {
-  write_state_file(kLabel, path, history_file_text(entries));
+void write_state_list(const std::string& label, const std::string& path,
+                      const std::vector<std::string>& entries) {
+  write_state_file(label, path, history_file_text(entries));
 }
 
 }  // namespace quorlin::app

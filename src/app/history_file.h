@@ -31,4 +31,10 @@ HistoryRead read_history(const std::string& path);
 // reason, having changed nothing there.
 void write_history(const std::string& path, const std::vector<std::string>& entries);
 
+// The same for any list that the window keeps a line an entry, `label`
+// naming it in messages.
+HistoryRead read_state_list(const std::string& label, const std::string& path);
+void write_state_list(const std::string& label, const std::string& path,
+                      const std::vector<std::string>& entries);
+
 }  // namespace quorlin::app

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/choice_file.h"
+#include "app/command_words.h"
+#include "app/file_commands.h"
 #include "app/history_file.h"
 #include "app/options.h"
 #include "app/quorlin_frame.h"
+#include "app/recent_files.h"
 #include "base/version.h"
 #include "route/route_choice.h"
 #include "route/route_to_game.h"
@@ -21,7 +24,7 @@ namespace quorlin::app {
 
 // One main window, run until the user closes it.
 void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice,
-          const std::vector<std::string>& notices) {
+          const std::vector<std::string>& notices, const std::optional<std::string>& file) {
   QuorlinFrame frame;
   frame.set_route(std::move(route));
   frame.set_choice(choice);
@@ -34,7 +37,14 @@ void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice,
   if (const std::optional<std::string> history = history_path()) {
     frame.keep_history_in(*history);
   }
-  toolkit::start_frame(frame);
+  if (const std::optional<std::string> recent = recent_files_path()) {
+    frame.keep_recent_files_in(*recent);
+  }
+  toolkit::show_frame(frame);
+  if (file) {
+    open_at_start(frame, *file);
+  }
+  frame.frame_manager().run(frame);
 }
 
 }  // namespace quorlin::app
@@ -43,7 +53,7 @@ int main(int argc, char** argv) {
   using namespace quorlin;
   app::Options options;
   try {
-    options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    options = app::parse_options(app::command_words(argc, argv));
   } catch (const app::UsageError& error) {
     toolkit::tell_user("quorlin", (std::string(error.what()) + "\nTry 'quorlin --help'.").c_str());
     return 2;
@@ -87,6 +97,6 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(words.size());
   words.push_back(nullptr);
   const toolkit::Platform platform(count, words.data());
-  app::main(std::move(route), choice, notices);
+  app::main(std::move(route), choice, notices, options.file);
   return 0;
 }

@@ -33,12 +33,13 @@ std::optional<std::size_t> toolkit_option(const std::vector<std::string>& words,
 }  // namespace
 
 std::string usage() {
-  return "Usage: quorlin [--tcp[=PORT] | --wine [PREFIX]]\n"
+  return "Usage: quorlin [--tcp[=PORT] | --wine [PREFIX]] [FILE]\n"
          "\n"
          "Opens Quorlin's window: type a CAOS command in the top pane and press\n"
          "Inject (or Ctrl+Enter) to send it to the running game Creatures\n"
          "Adventures; the game's reply shows in the pane below. Inject > Install\n"
-         ".cos (Ctrl+Shift+Enter) sends the pane's text as a .cos file.\n"
+         ".cos (Ctrl+Shift+Enter) sends the pane's text as a .cos file. FILE\n"
+         "(a .cos file, say) opens in the top pane; File > Save keeps it there.\n"
          "\n"
          "Options:\n" +
          std::string(route::kRouteOptionsHelp) +
@@ -63,11 +64,15 @@ Options parse_options(const std::vector<std::string>& words) {
       options.help = true;
     } else if (word == "--version") {
       options.version = true;
+    } else if (word == "--" && i + 1 < words.size() && !options.file) {
+      options.file = words[++i];  // a file whose name begins with "-"
     } else if (!word.empty() && word[0] == '-') {
       throw UsageError("unknown option \"" + word + "\"");
+    } else if (options.file) {
+      throw UsageError("the window opens one file, not both \"" + *options.file + "\" and \"" +
+                       word + "\"");
     } else {
-      throw UsageError("the window takes no words but options, not \"" + word +
-                       "\"; type the command in the window");
+      options.file = word;
     }
   }
   return options;

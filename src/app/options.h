@@ -2,7 +2,7 @@
 
 // The window's command line: --wine [PREFIX], --tcp[=PORT], --help and
 // --version are ours; Qt's -platform, -display and -style, with their
-// values, are left for the toolkit; any other word is wrong usage.
+// values, are left for the toolkit; one other word is a file to open.
 
 #include <optional>
 #include <stdexcept>
@@ -18,7 +18,8 @@ struct Options {
   route::RouteChoice route;  // --wine [PREFIX], --tcp[=PORT]
   bool help = false;
   bool version = false;
-  std::vector<std::string> rest;  // the words that are not ours, in order
+  std::optional<std::string> file;  // FILE, opened in the input pane
+  std::vector<std::string> rest;    // the words that are not ours, in order
 };
 
 using UsageError = base::UsageError;

@@ -3,7 +3,9 @@
 #include "app/caos_colouring.h"
 #include "app/choice_file.h"
 #include "app/commands.h"
+#include "app/file_commands.h"
 #include "app/history_file.h"
+#include "app/recent_files.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
 #include "toolkit/frame_manager.h"
@@ -49,8 +51,13 @@ std::shared_ptr<Sheet> QuorlinFrame::pane(std::shared_ptr<AbstractSheet>& field,
 
 Sheet& QuorlinFrame::input_pane() {
   return *pane(input_pane_pane_, [] {
-    return std::make_shared<toolkit::TextEditor>(
-        toolkit::TextEditorOptions{colour_caos_line, mark_pair_at_caret});
+    return std::make_shared<toolkit::TextEditor>(toolkit::TextEditorOptions{
+        colour_caos_line, mark_pair_at_caret, [](toolkit::TextEditor& editor) {
+          // The status line's mark of unsaved changes.
+          if (auto* window = dynamic_cast<QuorlinFrame*>(editor.frame())) {
+            window->show_status();
+          }
+        }});
   });
 }
 
@@ -78,7 +85,58 @@ Sheet& QuorlinFrame::status_pane() {
   return *pane(status_pane_pane_, [] { return std::make_shared<toolkit::StatusLine>(); });
 }
 
-toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(); }
+toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(recent_files_); }
+
+bool QuorlinFrame::may_close() {
+  try {
+    return may_leave_text(*this, "closing");
+  } catch (const std::exception& error) {
+    toolkit::tell_frame_error(*this, error.what());
+    return false;
+  }
+}
+
+void QuorlinFrame::files_dropped(const std::vector<std::string>& paths) {
+  try {
+    open_dropped(*this, paths);
+  } catch (const std::exception& error) {
+    toolkit::tell_frame_error(*this, error.what());
+  }
+}
+
+void QuorlinFrame::keep_recent_files_in(std::string path) {
+  HistoryRead read = read_state_list(kRecentFilesLabel, path);
+  recent_files_ = std::move(read.entries);
+  if (recent_files_.size() > kMostRecentFiles) {
+    recent_files_.resize(kMostRecentFiles);
+  }
+  recent_path_ = std::move(path);
+  tell_at_start(read.notice);
+}
+
+void QuorlinFrame::add_recent_file(const std::string& path) {
+  // A line a file: a name with a line break in it is not listed.
+  if (path.empty() || path.find_first_of("\r\n") != std::string::npos) {
+    return;
+  }
+  std::erase(recent_files_, path);
+  recent_files_.insert(recent_files_.begin(), path);
+  if (recent_files_.size() > kMostRecentFiles) {
+    recent_files_.resize(kMostRecentFiles);
+  }
+  renew_menus();
+  if (recent_path_.empty()) {
+    return;
+  }
+  try {
+    write_state_list(kRecentFilesLabel, recent_path_, recent_files_);
+  } catch (const std::runtime_error& error) {
+    recent_path_.clear();
+    toolkit::show_message(message_pane(),
+                          std::string(error.what()) + "; the list holds until the window closes",
+                          toolkit::NoticeStyle::kWarning);
+  }
+}
 
 void QuorlinFrame::keep_history_in(std::string path) {
   HistoryRead read = read_history(path);
@@ -146,7 +204,15 @@ void QuorlinFrame::choose_game(const std::string& game) {
 
 std::string QuorlinFrame::status_text() const {
   const std::string game = game_ == link::kDefaultGame ? "Creatures Adventures" : game_;
-  return "Game: " + game + "  |  To: " + route_->where() +
+  std::string file;
+  if (!document_.path.empty()) {
+    const std::size_t slash = document_.path.find_last_of("/\\");
+    const bool changed =
+        input_pane_pane_ && frame_manager().modified(dynamic_cast<Sheet&>(*input_pane_pane_));
+    file = "File: " + document_.path.substr(slash == std::string::npos ? 0 : slash + 1) +
+           (changed ? "*" : "") + "  |  ";
+  }
+  return file + "Game: " + game + "  |  To: " + route_->where() +
          (last_outcome_.empty() ? "" : "  |  Last: " + last_outcome_);
 }
 

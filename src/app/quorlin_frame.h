@@ -7,9 +7,13 @@
 // the toolkit's first request.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/file_store.h"
 #include "app/history.h"
+#include "app/text_file.h"
 #include "link/route.h"
 #include "route/route_choice.h"
 #include "toolkit/frame.h"
@@ -21,6 +25,14 @@ inline constexpr const char* kWindowTitle = "Quorlin for Creatures Adventures";
 inline constexpr int kWindowWidth = 400;
 inline constexpr int kWindowHeight = 250;
 
+// The file that the input pane's text is kept in: none (an empty path)
+// until it is opened or saved.
+struct Document {
+  std::string path;
+  TextForm form;
+  std::optional<FileStamp> stamp;  // as it was read or written here
+};
+
 class QuorlinFrame final : public toolkit::SimpleFrame {
  public:
   // A creator's title, width or height wins over the defaults above.
@@ -29,6 +41,18 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   toolkit::Sheet* frame_layout() override;
   toolkit::MessageStrip* message_strip() override;
   toolkit::MenuBar frame_menus() override;
+  // Asks first when unsaved text would be lost.
+  bool may_close() override;
+  void files_dropped(const std::vector<std::string>& paths) override;
+
+  const Document& document() const { return document_; }
+  void set_document(Document document) { document_ = std::move(document); }
+  // The files opened or saved last, newest first, which the File menu lists.
+  const std::vector<std::string>& recent_files() const { return recent_files_; }
+  // Keeps them in `path` across runs; what could not be read there is said
+  // as the history's is.
+  void keep_recent_files_in(std::string path);
+  void add_recent_file(const std::string& path);
 
   // Where Inject sends its command: straight to the game's objects until
   // another way is set, which the window then keeps for its whole life.
@@ -118,6 +142,9 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::string history_path_;
   std::string start_notice_;
   std::string choice_path_;
+  Document document_;
+  std::vector<std::string> recent_files_;
+  std::string recent_path_;
   std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
 };
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "app/file_store.h"
 #include "app/state_file.h"
 #include "base/system_reason.h"
 
@@ -104,35 +105,10 @@ void write_state_file(const std::string& label, const std::string& path, const s
     throw std::runtime_error("could not make the folder " + folder + " for " + label + ": " +
                              system_reason(errno));
   }
-  const std::string draft = path + ".new-" + std::to_string(getpid());
-  unlink(draft.c_str());
-  const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    throw std::runtime_error("could not write " + label + " " + draft + ": " +
-                             system_reason(errno));
-  }
-  std::size_t done = 0;
-  int code = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      code = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (code == 0 && fsync(fd) != 0) {
-    code = errno;
-  }
-  if (close(fd) != 0 && code == 0) {
-    code = errno;
-  }
-  if (code == 0 && rename(draft.c_str(), path.c_str()) != 0) {
-    code = errno;
-  }
-  if (code != 0) {
-    unlink(draft.c_str());
-    throw std::runtime_error("could not write " + label + " " + path + ": " + system_reason(code) +
+  try {
+    replace_file(path, text, FileAccess::kUserOnly);
+  } catch (const FileError& error) {
+    throw std::runtime_error("could not write " + label + " " + path + ": " + error.what() +
                              "; the one there is unchanged");
   }
 }

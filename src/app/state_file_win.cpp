@@ -4,6 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "app/file_store.h"
 #include "app/state_file.h"
 #include "base/system_reason.h"
 #include "base/utf8_win.h"
@@ -87,33 +88,10 @@ void write_state_file(const std::string& label, const std::string& path, const s
     throw std::runtime_error("could not make the folder " + base::utf8_of_wide(folder) + " for " +
                              label + ": " + last_reason());
   }
-  const std::wstring draft = target + L".new-" + std::to_wstring(GetCurrentProcessId());
-  DeleteFileW(draft.c_str());
-  HANDLE file = CreateFileW(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("could not write " + label + " " + base::utf8_of_wide(draft) + ": " +
-                             last_reason());
-  }
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    DWORD wrote = 0;
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
-    ok = WriteFile(file, text.data() + done, chunk, &wrote, nullptr) != 0;
-    done += wrote;
-  }
-  ok = ok && FlushFileBuffers(file) != 0;
-  std::string reason = ok ? std::string() : last_reason();
-  CloseHandle(file);
-  if (ok && !MoveFileExW(draft.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ok = false;
-    reason = last_reason();
-  }
-  if (!ok) {
-    DeleteFileW(draft.c_str());
-    throw std::runtime_error("could not write " + label + " " + path + ": " + reason +
+  try {
+    replace_file(path, text, FileAccess::kUserOnly);
+  } catch (const FileError& error) {
+    throw std::runtime_error("could not write " + label + " " + path + ": " + error.what() +
                              "; the one there is unchanged");
   }
 }

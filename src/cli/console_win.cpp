@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include "cli/command_line.h"
+#include "base/command_line.h"
 #include "cli/console.h"
 #include "cli/text.h"
 
@@ -63,7 +63,7 @@ bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 // From the UTF-16 command line, never through the ANSI code page, and
 // split here: SHELL32 alone would double the program's start.
 std::vector<std::string> command_line_words(int, char**) {
-  const std::vector<std::wstring> wide = split_command_line(GetCommandLineW());
+  const std::vector<std::wstring> wide = base::split_command_line(GetCommandLineW());
   std::vector<std::string> words;
   for (std::size_t i = 1; i < wide.size(); ++i) {
     words.push_back(utf8_of(wide[i].c_str()));

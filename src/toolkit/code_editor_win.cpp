@@ -68,6 +68,7 @@ struct CodeEditor {
   CHARRANGE selection_before = {};
   std::vector<TextRange> marks[2];
   bool busy = false;       // setting formats: no change or caret to tell
+  bool modified = false;   // the text changed since it was last called unmodified
   bool suspended = false;  // the undo, while they are set
   bool moved = false;      // the selection was moved to set them, from these:
   CHARRANGE kept_selection = {};
@@ -567,6 +568,7 @@ HWND make_code_editor(HWND parent, int id, TextEditor& sheet) {
   SetWindowTextW(control, wide(with_crlf(sheet.stored_text())).c_str());
   code_editor_changed(control);
   SendMessageW(control, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
+  editor->modified = false;
   return control;
 }
 
@@ -651,9 +653,29 @@ void follow_change(HWND control, CodeEditor& editor, CHARRANGE now) {
 
 }  // namespace
 
+bool code_editor_modified(HWND control) {
+  const CodeEditor* editor = editor_of(control);
+  return editor != nullptr && editor->modified;
+}
+
+void set_code_editor_modified(HWND control, bool modified) {
+  CodeEditor* editor = editor_of(control);
+  if (editor == nullptr || editor->modified == modified) {
+    return;
+  }
+  editor->modified = modified;
+  if (editor->sheet->modified_changed()) {
+    editor->sheet->modified_changed()(*editor->sheet);
+  }
+}
+
 void code_editor_changed(HWND control) {
   CodeEditor* editor = editor_of(control);
-  if (editor == nullptr || editor->busy || !follows(*editor)) {
+  if (editor == nullptr || editor->busy) {
+    return;
+  }
+  set_code_editor_modified(control, true);
+  if (!follows(*editor)) {
     return;
   }
   // Mostly told already, with the caret's move that came first.

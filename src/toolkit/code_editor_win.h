@@ -30,6 +30,11 @@ bool is_code_editor(HWND control);
 void code_editor_changed(HWND control);
 void code_editor_caret_moved(HWND control, CHARRANGE selection);
 
+// Whether the text changed since the editor was made or last set
+// unmodified; a flip is told to the sheet.
+bool code_editor_modified(HWND control);
+void set_code_editor_modified(HWND control, bool modified);
+
 void set_code_caret(HWND control, std::size_t offset);
 void set_code_marks(HWND control, MarkKind kind, const std::vector<TextRange>& ranges);
 

@@ -41,6 +41,7 @@ struct WinFrameManager::Window {
   bool close_asked = false;
   std::map<int, const MenuItem*> menu_items;  // each item's command id
   HACCEL keystrokes = nullptr;                // the items' keystrokes
+  HACCEL old_keystrokes = nullptr;            // those of the menus before, kept one renewal
 };
 
 std::wstring wide(std::string_view text);

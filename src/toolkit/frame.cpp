@@ -43,6 +43,12 @@ const MenuBar& SimpleFrame::menu_bar() {
   return *menu_bar_;
 }
 
+void SimpleFrame::renew_menus() {
+  old_menu_bar_ = std::move(menu_bar_);
+  menu_bar_ = frame_menus();
+  manager_->renew_menus(*this);
+}
+
 void SimpleFrame::set_cursor(Cursor cursor) {
   manager_->set_cursor(*this, cursor);
   cursor_.store(cursor, std::memory_order_release);

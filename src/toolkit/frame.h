@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/frame_manager.h"
 #include "toolkit/menus.h"
@@ -45,6 +46,17 @@ class SimpleFrame {
   virtual MenuBar frame_menus() { return {}; }
   // What frame_menus() gave; the back ends' items point into it.
   const MenuBar& menu_bar();
+  // Asks frame_menus() anew and shows what it gives. The items shown
+  // before stay alive until the next renewal, so that one may renew the
+  // menus it was chosen from.
+  void renew_menus();
+
+  // Asked when the user closes the window: whether it may close now. By
+  // default it may.
+  virtual bool may_close() { return true; }
+  // Files dropped on the window, by path (as ask_file gives them). By
+  // default they are ignored.
+  virtual void files_dropped(const std::vector<std::string>& paths) { (void)paths; }
 
   FrameManager& frame_manager() const { return *manager_; }
   const std::string& title() const { return title_; }
@@ -66,6 +78,7 @@ class SimpleFrame {
   std::shared_ptr<Sheet> layout_;
   std::atomic<Cursor> cursor_{Cursor::kNormal};
   std::optional<MenuBar> menu_bar_;
+  std::optional<MenuBar> old_menu_bar_;
 };
 
 // Builds the frame's window from its layout and shows it.

@@ -26,6 +26,10 @@ enum class Cursor { kNormal, kBusy };
 
 enum class NoticeStyle { kInformation, kWarning, kError };
 
+enum class FileQuestion { kOpen, kSave };
+
+enum class Answer { kYes, kNo, kCancel };
+
 class FrameManager {
  public:
   virtual ~FrameManager() = default;
@@ -72,7 +76,27 @@ class FrameManager {
                                               const std::string& question,
                                               const std::string& initial) = 0;
 
-  // Closes the frame's window as the user would, which ends its event loop.
+  // Asks the user for a file to open, or a name to save as, in a window of
+  // the frame's that begins at `suggested` (a file's path, a folder, or
+  // nothing); the path chosen, or nothing when the user cancels. Paths are
+  // UTF-8 on Windows, the system's bytes elsewhere.
+  virtual std::optional<std::string> ask_file(SimpleFrame& frame, FileQuestion question,
+                                              const std::string& suggested) = 0;
+  // Asks a question to be answered Yes or No, or Cancel when `with_cancel`;
+  // closing the question answers Cancel (No without one).
+  virtual Answer ask_yes_no(SimpleFrame& frame, const std::string& title,
+                            const std::string& question, bool with_cancel) = 0;
+
+  // Whether the editor's text changed, by the user or by set_text, since it
+  // was made or set_modified(editor, false).
+  virtual bool modified(Sheet& editor) = 0;
+  virtual void set_modified(Sheet& editor, bool modified) = 0;
+
+  // Shows the frame's menu bar (set in it) in place of the one shown.
+  virtual void renew_menus(SimpleFrame& frame) = 0;
+
+  // Closes the frame's window as the user would, which ends its event loop
+  // unless the frame refuses (SimpleFrame::may_close).
   virtual void close(SimpleFrame& frame) = 0;
 
   virtual void set_cursor(SimpleFrame& frame, Cursor cursor) = 0;

@@ -1,19 +1,26 @@
 #include "toolkit/frame_manager_qt.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -110,6 +117,77 @@ QWidget* box(QBoxLayout* layout, const std::vector<std::shared_ptr<Sheet>>& chil
   return container;
 }
 
+// The local files of a drag, by the system's bytes; none when it holds
+// anything else.
+std::vector<std::string> dropped_files(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data == nullptr || !data->hasUrls()) {
+    return paths;
+  }
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) {
+      return {};
+    }
+    paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return paths;
+}
+
+// Files dragged onto a frame's window, or onto an editor of it (whose own
+// handling would paste their names as text), are told to the frame once
+// the drop is over; not while `waiting`.
+class DropTaker final : public QObject {
+ public:
+  DropTaker(QObject* parent, SimpleFrame& frame, std::function<bool()> waiting)
+      : QObject(parent), frame_(frame), waiting_(std::move(waiting)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+      return QObject::eventFilter(watched, event);
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    std::vector<std::string> paths = dropped_files(drop->mimeData());
+    if (paths.empty()) {
+      return QObject::eventFilter(watched, event);
+    }
+    if (waiting_()) {
+      drop->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+      // A question the frame asks must not hold the drag's source.
+      QMetaObject::invokeMethod(
+          this, [this, paths] { frame_.files_dropped(paths); }, Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+ private:
+  SimpleFrame& frame_;
+  std::function<bool()> waiting_;
+};
+
+// Asks the frame before its window closes.
+class CloseAsk final : public QObject {
+ public:
+  CloseAsk(QObject* parent, SimpleFrame& frame) : QObject(parent), frame_(frame) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && !frame_.may_close()) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  SimpleFrame& frame_;
+};
+
 }  // namespace
 
 QtFrameManager::QtFrameManager() = default;
@@ -175,6 +253,7 @@ QWidget* QtFrameManager::make_editor(TextGadget& text) {
     new EditorColouring(native, editor->colourer(), dark);
   }
   native->setPlainText(native_of(text.stored_text()));
+  native->document()->setModified(unshown_modified_[&text]);
   if (editor != nullptr && editor->caret_moved()) {
     QObject::connect(native, &QPlainTextEdit::cursorPositionChanged, [editor, native] {
       const QTextCursor caret = native->textCursor();
@@ -192,6 +271,13 @@ QWidget* QtFrameManager::make_editor(TextGadget& text) {
       editor->caret_moved()(*editor, place);
     });
   }
+  if (editor != nullptr && editor->modified_changed()) {
+    QObject::connect(native->document(), &QTextDocument::modificationChanged,
+                     [editor] { editor->modified_changed()(*editor); });
+  }
+  if (editor != nullptr) {
+    editors_.push_back(native);
+  }
   if (editor != nullptr && first_editor_ == nullptr) {
     first_editor_ = native;
   }
@@ -206,9 +292,21 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   if (!frame.menu_bar().empty()) {
     outer->setMenuBar(make_menu_bar(frame));
   }
+  editors_.clear();
   if (layout != nullptr) {
     outer->addWidget(make_widget(*layout));
   }
+  QWidget* shown_window = window.get();
+  auto* drops = new DropTaker(window.get(), frame,
+                              [this, shown_window] { return escapes_.count(shown_window) != 0; });
+  window->setAcceptDrops(true);
+  window->installEventFilter(drops);
+  editors_of_[shown_window].clear();
+  for (QPlainTextEdit* editor : editors_) {
+    editor->viewport()->installEventFilter(drops);
+    editors_of_[shown_window].emplace_back(editor);
+  }
+  window->installEventFilter(new CloseAsk(window.get(), frame));
   const Size size = sizes_[&frame];
   if (size.width > 0 && size.height > 0) {
     window->resize(size.width, size.height);
@@ -273,14 +371,24 @@ void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>&
     work();
     return;
   }
-  // Its contents take no input, and keys typed meanwhile are dropped, not
-  // kept for later; the window itself still repaints and can be closed.
+  // Its menus and buttons take no input, but its editors do: what is
+  // typed there meanwhile is kept. The window still repaints and can be
+  // closed.
   QPointer<QWidget> focus = QApplication::focusWidget();
-  std::vector<QWidget*> disabled;
-  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child->isEnabled()) {
-      child->setEnabled(false);
-      disabled.push_back(child);
+  std::vector<QPointer<QWidget>> disabled;
+  const auto take_none = [&disabled](QWidget* widget) {
+    if (widget != nullptr && widget->isEnabled()) {
+      widget->setEnabled(false);
+      disabled.emplace_back(widget);
+    }
+  };
+  const std::vector<QPointer<QPlainTextEdit>>& editors = editors_of_[window];
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    const bool editor = std::find(editors.begin(), editors.end(),
+                                  qobject_cast<QPlainTextEdit*>(child)) != editors.end();
+    if (qobject_cast<QMenuBar*>(child) != nullptr || qobject_cast<QPushButton*>(child) != nullptr ||
+        (qobject_cast<QPlainTextEdit*>(child) != nullptr && !editor)) {
+      take_none(child);
     }
   }
   CloseHold hold(on_close);
@@ -297,12 +405,15 @@ void QtFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>&
   worker.join();
   escapes_.erase(window);
   window->removeEventFilter(&hold);
-  for (QWidget* child : disabled) {
-    child->setEnabled(true);
+  for (const QPointer<QWidget>& widget : disabled) {
+    if (widget) {
+      widget->setEnabled(true);
+    }
   }
   if (focus) {
     focus->setFocus();
   }
+  // Asked again, now that the frame can answer.
   if (hold.asked()) {
     window->close();
   }
@@ -322,6 +433,7 @@ void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
   const auto found = widgets_.find(&gadget);
   if (found == widgets_.end()) {
     dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+    unshown_modified_[&gadget] = true;
   } else {
     auto* editor = qobject_cast<QPlainTextEdit*>(found->second);
     // Qt breaks a long line at word boundaries in quadratic time (a 64 KiB
@@ -329,7 +441,25 @@ void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
     editor->setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor->setPlainText(native_of(text));
+    editor->document()->setModified(true);
   }
+}
+
+bool QtFrameManager::modified(Sheet& editor) {
+  const auto found = widgets_.find(&editor);
+  if (found == widgets_.end()) {
+    return unshown_modified_[&editor];
+  }
+  return qobject_cast<QPlainTextEdit*>(found->second)->document()->isModified();
+}
+
+void QtFrameManager::set_modified(Sheet& editor, bool modified) {
+  const auto found = widgets_.find(&editor);
+  if (found == widgets_.end()) {
+    unshown_modified_[&editor] = modified;
+    return;
+  }
+  qobject_cast<QPlainTextEdit*>(found->second)->document()->setModified(modified);
 }
 
 void QtFrameManager::set_caret(Sheet& editor, std::size_t offset) {
@@ -428,6 +558,58 @@ std::optional<std::string> QtFrameManager::ask_text(SimpleFrame& frame, const st
     return std::nullopt;
   }
   return dialog.textValue().toStdString();
+}
+
+std::optional<std::string> QtFrameManager::ask_file(SimpleFrame& frame, FileQuestion question,
+                                                    const std::string& suggested) {
+  const bool open = question == FileQuestion::kOpen;
+  QFileDialog dialog(window_of(frame), open ? "Open" : "Save As",
+                     QFile::decodeName(QByteArray::fromStdString(suggested)),
+                     "CAOS files (*.cos);;All files (*)");
+  dialog.setObjectName("file-question");
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (!open) {
+    dialog.setDefaultSuffix("cos");
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+}
+
+Answer QtFrameManager::ask_yes_no(SimpleFrame& frame, const std::string& title,
+                                  const std::string& question, bool with_cancel) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                  QString::fromStdString(question),
+                  with_cancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                              : QMessageBox::Yes | QMessageBox::No,
+                  window_of(frame));
+  box.setObjectName("yes-no-question");
+  box.setTextFormat(Qt::PlainText);
+  box.setEscapeButton(with_cancel ? QMessageBox::Cancel : QMessageBox::No);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::kYes;
+    case QMessageBox::No:
+      return Answer::kNo;
+    default:
+      return with_cancel ? Answer::kCancel : Answer::kNo;
+  }
+}
+
+void QtFrameManager::renew_menus(SimpleFrame& frame) {
+  QWidget* window = window_of(frame);
+  if (window == nullptr || window->layout() == nullptr) {
+    return;
+  }
+  QWidget* old = window->layout()->menuBar();
+  window->layout()->setMenuBar(make_menu_bar(frame));
+  // Its action may be the one being handled.
+  if (old != nullptr) {
+    old->hide();
+    old->deleteLater();
+  }
 }
 
 void QtFrameManager::close(SimpleFrame& frame) {

@@ -8,6 +8,8 @@
 // first text editor has the keyboard focus when a frame is shown, and
 // Escape hides its strips. Needs a QApplication.
 
+#include <QPointer>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "toolkit/frame_manager.h"
 
 class QWidget;
+class QPlainTextEdit;
 
 namespace quorlin::toolkit {
 
@@ -41,6 +44,13 @@ class QtFrameManager final : public FrameManager {
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
                                       const std::string& question,
                                       const std::string& initial) override;
+  std::optional<std::string> ask_file(SimpleFrame& frame, FileQuestion question,
+                                      const std::string& suggested) override;
+  Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
+                    bool with_cancel) override;
+  bool modified(Sheet& editor) override;
+  void set_modified(Sheet& editor, bool modified) override;
+  void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
@@ -67,6 +77,10 @@ class QtFrameManager final : public FrameManager {
   std::map<const Sheet*, Marks> marks_;
   std::vector<MessageStrip*> strips_;
   QWidget* first_editor_ = nullptr;
+  std::vector<QPlainTextEdit*> editors_;  // the text editors of the frame being shown
+  std::map<const Sheet*, bool> unshown_modified_;
+  // Each window's text editors, which take input while it waits.
+  std::map<const QWidget*, std::vector<QPointer<QPlainTextEdit>>> editors_of_;
   int busy_ = 0;
   std::map<const QWidget*, std::function<void()>> escapes_;  // each waiting window's Escape
 };

@@ -1,12 +1,15 @@
 #include "toolkit/frame_manager_win.h"
 
 #include <richedit.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/system_reason.h"
+#include "base/utf8_win.h"
 #include "toolkit/code_editor_win.h"
 #include "toolkit/commands.h"
 #include "toolkit/controls_win.h"
@@ -61,6 +64,39 @@ LRESULT on_command(Window& window, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// The paths of a drop: a DROPFILES, then the names, each ended by a zero
+// and the list by another. Read here, so that the program needs no SHELL32.
+std::vector<std::string> dropped_paths(HGLOBAL drop) {
+  std::vector<std::string> paths;
+  const auto* head = static_cast<const DROPFILES*>(GlobalLock(drop));
+  if (head == nullptr) {
+    return paths;
+  }
+  const SIZE_T size = GlobalSize(drop);
+  const char* bytes = reinterpret_cast<const char*>(head);
+  if (head->fWide && head->pFiles < size) {
+    const std::wstring_view names(reinterpret_cast<const wchar_t*>(bytes + head->pFiles),
+                                  (size - head->pFiles) / sizeof(wchar_t));
+    for (std::size_t at = 0; at < names.size() && names[at] != L'\0';) {
+      const std::size_t end = std::min(names.find(L'\0', at), names.size());
+      paths.push_back(base::utf8_of_wide(names.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  GlobalUnlock(drop);
+  return paths;
+}
+
+// The files of a drop, told to the frame; not while it waits.
+LRESULT on_drop(Window& window, HGLOBAL drop) {
+  const std::vector<std::string> paths = dropped_paths(drop);
+  GlobalFree(drop);
+  if (!window.on_close && !paths.empty()) {
+    window.frame->files_dropped(paths);
+  }
+  return 0;
+}
+
 LRESULT on_notify(const NMHDR& header) {
   if (header.code == EN_SELCHANGE) {
     code_editor_caret_moved(header.hwndFrom, reinterpret_cast<const SELCHANGE&>(header).chrg);
@@ -107,6 +143,8 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
       return on_command(*window, wparam, lparam);
     case WM_NOTIFY:
       return on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_DROPFILES:
+      return on_drop(*window, reinterpret_cast<HGLOBAL>(wparam));
     case WM_INITMENUPOPUP:
       for (const auto& [id, item] : window->menu_items) {
         if (item->checked) {
@@ -153,6 +191,9 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
           window->close_asked = true;
           window->on_close();
         }
+        return 0;
+      }
+      if (!window->frame->may_close()) {
         return 0;
       }
       break;
@@ -205,6 +246,7 @@ WORD virtual_key(const Keystroke& keystroke) {
 // their keystrokes. VK_RETURN is both Enter keys.
 void make_menus(Window& window) {
   const MenuBar& bar = window.frame->menu_bar();
+  window.menu_items.clear();
   if (bar.empty()) {
     return;
   }
@@ -231,10 +273,38 @@ void make_menus(Window& window) {
     }
     AppendMenuW(menus, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), wide(menu.title).c_str());
   }
+  HMENU old = GetMenu(window.handle);
   SetMenu(window.handle, menus);
-  if (!keys.empty()) {
-    window.keystrokes = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+  if (old != nullptr) {
+    DestroyMenu(old);
   }
+  // The table in use may be the one whose keystroke is being handled.
+  if (window.old_keystrokes != nullptr) {
+    DestroyAcceleratorTable(window.old_keystrokes);
+  }
+  window.old_keystrokes = window.keystrokes;
+  window.keystrokes =
+      keys.empty() ? nullptr : CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+// Whether a key going to the window is an item's keystroke, which chooses
+// nothing while the frame waits and must not be typed either.
+bool is_item_keystroke(const Window& window, const MSG& message) {
+  if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+    return false;
+  }
+  const bool control = GetKeyState(VK_CONTROL) < 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  for (const Menu& menu : window.frame->menu_bar()) {
+    for (const MenuItem& item : menu.items) {
+      const WORD key = virtual_key(item.keystroke);
+      if (key != 0 && key == message.wParam && item.keystroke.control == control &&
+          item.keystroke.shift == shift) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // A keystroke of a menu item, typed in a frame's window, chooses the item.
@@ -286,8 +356,10 @@ WinFrameManager::~WinFrameManager() {
     if (IsWindow(window->handle)) {
       DestroyWindow(window->handle);
     }
-    if (window->keystrokes != nullptr) {
-      DestroyAcceleratorTable(window->keystrokes);
+    for (HACCEL table : {window->keystrokes, window->old_keystrokes}) {
+      if (table != nullptr) {
+        DestroyAcceleratorTable(table);
+      }
     }
   }
   if (font_ != nullptr) {
@@ -310,9 +382,10 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   auto window = std::make_unique<Window>();
   window->frame = &frame;
   const SIZE size = sizes_.count(&frame) != 0 ? sizes_[&frame] : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
-  HWND handle = CreateWindowExW(0, kWindowClass, wide(frame.title()).c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), window.get());
+  // Files dropped on it come as WM_DROPFILES.
+  HWND handle = CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, wide(frame.title()).c_str(),
+                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
   if (handle == nullptr) {
     throw std::runtime_error("could not create the window (is there a display?): " +
                              base::system_reason(static_cast<int>(GetLastError())));
@@ -324,6 +397,11 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
     make_controls(shown, *layout, font_);
   }
   shown.layout = layout;
+  for (const auto& [sheet, control] : shown.controls) {
+    if (is_code_editor(control)) {
+      set_code_editor_modified(control, unshown_modified_[sheet]);
+    }
+  }
   shown.focus_target = shown.first_editor;
   // Laid out before it is shown, so that nobody ever sees it unarranged.
   on_size(shown);
@@ -348,14 +426,16 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
     return;
   }
   Window& window = *found->second;
-  // The controls take no input and keys typed meanwhile go to the frame,
-  // which drops them; the frame still repaints, answers the system and can
-  // be closed.
+  // The menus and buttons take no input, but the editors do, and keys
+  // typed meanwhile go to an editor, which keeps them; the frame still
+  // repaints, answers the system and can be closed.
   HWND focus = GetFocus();
-  SetFocus(window.handle);
+  if (focus == nullptr || !is_code_editor(focus) || !IsChild(window.handle, focus)) {
+    SetFocus(window.first_editor != nullptr ? window.first_editor : window.handle);
+  }
   std::vector<HWND> disabled;
   for (const auto& [sheet, control] : window.controls) {
-    if (IsWindowEnabled(control)) {
+    if (IsWindowEnabled(control) && !is_code_editor(control)) {
       EnableWindow(control, FALSE);
       disabled.push_back(control);
     }
@@ -381,8 +461,7 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
         if (on_escape) {
           on_escape();
         }
-      } else if (message.message != WM_KEYDOWN && message.message != WM_KEYUP &&
-                 message.message != WM_CHAR && message.message != WM_DEADCHAR) {
+      } else if (!is_item_keystroke(window, message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
@@ -394,12 +473,16 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
   for (HWND control : disabled) {
     EnableWindow(control, TRUE);
   }
-  SetFocus(focus);
+  // The focus stays in the editor that was typed in meanwhile.
+  if (focus != nullptr && GetFocus() == nullptr) {
+    SetFocus(focus);
+  }
   if (quit) {
     PostQuitMessage(quit_code);
   }
+  // Asked again, now that the frame can answer.
   if (window.close_asked) {
-    DestroyWindow(window.handle);
+    SendMessageW(window.handle, WM_CLOSE, 0, 0);
   }
 }
 
@@ -443,6 +526,33 @@ std::optional<std::string> WinFrameManager::ask_text(SimpleFrame& frame, const s
   const auto found = windows_.find(&frame);
   return ask_line(found != windows_.end() ? found->second->handle : nullptr, title, question,
                   initial);
+}
+
+std::optional<std::string> WinFrameManager::ask_file(SimpleFrame& frame, FileQuestion question,
+                                                     const std::string& suggested) {
+  const auto found = windows_.find(&frame);
+  return ask_file_name(found != windows_.end() ? found->second->handle : nullptr,
+                       question == FileQuestion::kOpen, suggested);
+}
+
+Answer WinFrameManager::ask_yes_no(SimpleFrame& frame, const std::string& title,
+                                   const std::string& question, bool with_cancel) {
+  const auto found = windows_.find(&frame);
+  const int answer =
+      MessageBoxW(found != windows_.end() ? found->second->handle : notice_owner(),
+                  base::wide_of_utf8(question).c_str(), base::wide_of_utf8(title).c_str(),
+                  (with_cancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
+  return answer == IDYES                  ? Answer::kYes
+         : answer == IDNO || !with_cancel ? Answer::kNo
+                                          : Answer::kCancel;
+}
+
+void WinFrameManager::renew_menus(SimpleFrame& frame) {
+  const auto found = windows_.find(&frame);
+  if (found != windows_.end() && IsWindow(found->second->handle)) {
+    make_menus(*found->second);
+    DrawMenuBar(found->second->handle);
+  }
 }
 
 void WinFrameManager::close(SimpleFrame& frame) {

@@ -43,6 +43,13 @@ class WinFrameManager final : public FrameManager {
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
                                       const std::string& question,
                                       const std::string& initial) override;
+  std::optional<std::string> ask_file(SimpleFrame& frame, FileQuestion question,
+                                      const std::string& suggested) override;
+  Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
+                    bool with_cancel) override;
+  bool modified(Sheet& editor) override;
+  void set_modified(Sheet& editor, bool modified) override;
+  void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
@@ -56,6 +63,7 @@ class WinFrameManager final : public FrameManager {
   std::map<const SimpleFrame*, SIZE> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<Window>> windows_;
   HFONT font_ = nullptr;
+  std::map<const Sheet*, bool> unshown_modified_;
 };
 
 }  // namespace quorlin::toolkit

@@ -32,6 +32,7 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
   HWND control = control_of(gadget);
   if (control == nullptr) {
     dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+    unshown_modified_[&gadget] = true;
   } else if (dynamic_cast<RichTextEditor*>(&gadget) != nullptr) {
     Window& window = *windows_.at(gadget.frame());
     if (SendMessageW(control, EM_GETLINECOUNT, 0, 0) > kMostLinesToEmpty) {
@@ -39,11 +40,26 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
     }
     stream_plain_text(control, text);
   } else if (SendMessageW(control, EM_GETLINECOUNT, 0, 0) > kMostLinesToEmpty) {
-    renew_code_editor(*windows_.at(gadget.frame()), control, dynamic_cast<TextEditor&>(gadget),
-                      text);
+    control = renew_code_editor(*windows_.at(gadget.frame()), control,
+                                dynamic_cast<TextEditor&>(gadget), text);
+    set_code_editor_modified(control, true);
   } else {
     SetWindowTextW(control, wide(with_crlf(text)).c_str());
     code_editor_changed(control);
+    set_code_editor_modified(control, true);
+  }
+}
+
+bool WinFrameManager::modified(Sheet& editor) {
+  HWND control = control_of(editor);
+  return control != nullptr ? code_editor_modified(control) : unshown_modified_[&editor];
+}
+
+void WinFrameManager::set_modified(Sheet& editor, bool modified) {
+  if (HWND control = control_of(editor)) {
+    set_code_editor_modified(control, modified);
+  } else {
+    unshown_modified_[&editor] = modified;
   }
 }
 

@@ -51,8 +51,9 @@ MenuItem separator() { return MenuItem{}; }
 
 void choose(SimpleFrame& frame, const MenuItem& item) {
   try {
-    if (item.command) {
-      item.command(frame);
+    // A copy, which lives on when the command renews the menus.
+    if (const std::function<void(SimpleFrame&)> command = item.command) {
+      command(frame);
     }
   } catch (const std::exception& error) {
     tell_frame_error(frame, error.what());

@@ -25,6 +25,7 @@ struct Keystroke {
 inline Keystroke ctrl(char letter) { return Keystroke{Key::kLetter, letter, true, false}; }
 inline Keystroke ctrl(Key key) { return Keystroke{key, 0, true, false}; }
 inline Keystroke ctrl_shift(Key key) { return Keystroke{key, 0, true, true}; }
+inline Keystroke ctrl_shift(char letter) { return Keystroke{Key::kLetter, letter, true, true}; }
 
 // As menus show it: "Ctrl+Shift+Enter", "Ctrl+O"; empty for none.
 std::string keystroke_text(const Keystroke& keystroke);

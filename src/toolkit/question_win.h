@@ -1,7 +1,6 @@
 #pragma once
 
-// A question that the user answers with a line of text, owned by `owner`;
-// texts in UTF-8. Nothing when the user cancels.
+// Questions owned by `owner`, whose texts and answers are UTF-8.
 
 #include <windows.h>
 
@@ -12,5 +11,9 @@ namespace quorlin::toolkit {
 
 std::optional<std::string> ask_line(HWND owner, const std::string& title,
                                     const std::string& question, const std::string& initial);
+
+// The system's Open or Save As dialog, beginning at `suggested` (a path or
+// nothing); the path chosen, or nothing when the user cancels.
+std::optional<std::string> ask_file_name(HWND owner, bool open, const std::string& suggested);
 
 }  // namespace quorlin::toolkit

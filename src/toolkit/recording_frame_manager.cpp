@@ -27,6 +27,15 @@ void RecordingFrameManager::initialize(SimpleFrame&, const FrameOptions& options
 
 void RecordingFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   log_.push_back(std::string("show ") + (layout != nullptr ? layout->kind() : "nothing"));
+  log_menus(frame);
+}
+
+void RecordingFrameManager::renew_menus(SimpleFrame& frame) {
+  log_.push_back("renew menus");
+  log_menus(frame);
+}
+
+void RecordingFrameManager::log_menus(SimpleFrame& frame) {
   for (const Menu& menu : frame.menu_bar()) {
     std::string entry = "menu " + plain_label(menu.title) + ":";
     for (const MenuItem& item : menu.items) {
@@ -92,6 +101,19 @@ std::string RecordingFrameManager::text(Sheet& gadget) {
 
 void RecordingFrameManager::set_text(Sheet& gadget, std::string_view text) {
   dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+  set_modified(gadget, true);
+}
+
+bool RecordingFrameManager::modified(Sheet& editor) { return modified_[&editor]; }
+
+void RecordingFrameManager::set_modified(Sheet& editor, bool modified) {
+  bool& kept = modified_[&editor];
+  const bool flipped = kept != modified;
+  kept = modified;
+  auto* text = dynamic_cast<TextEditor*>(&editor);
+  if (flipped && text != nullptr && text->modified_changed()) {
+    text->modified_changed()(*text);
+  }
 }
 
 void RecordingFrameManager::set_caret(Sheet&, std::size_t offset) {
@@ -135,18 +157,43 @@ std::vector<StyledSpan> RecordingFrameManager::spans_of(TextEditor& editor) {
   return spans;
 }
 
-void RecordingFrameManager::close(SimpleFrame&) { log_.push_back("close"); }
+void RecordingFrameManager::close(SimpleFrame& frame) {
+  log_.push_back(frame.may_close() ? "close" : "close refused");
+}
 
-std::optional<std::string> RecordingFrameManager::ask_text(SimpleFrame&, const std::string& title,
-                                                           const std::string& question,
-                                                           const std::string& initial) {
-  log_.push_back("ask [" + title + "] " + question + " [" + initial + "]");
+std::optional<std::string> RecordingFrameManager::next_answer() {
   if (answers_.empty()) {
     return std::nullopt;
   }
   std::optional<std::string> answer = std::move(answers_.front());
   answers_.erase(answers_.begin());
   return answer;
+}
+
+std::optional<std::string> RecordingFrameManager::ask_file(SimpleFrame&, FileQuestion question,
+                                                           const std::string& suggested) {
+  log_.push_back(std::string(question == FileQuestion::kOpen ? "ask open" : "ask save") + " [" +
+                 suggested + "]");
+  return next_answer();
+}
+
+Answer RecordingFrameManager::ask_yes_no(SimpleFrame&, const std::string& title,
+                                         const std::string& question, bool with_cancel) {
+  log_.push_back("ask yes no" + std::string(with_cancel ? " cancel" : "") + " [" + title + "] " +
+                 question);
+  if (yes_no_.empty()) {
+    return with_cancel ? Answer::kCancel : Answer::kNo;
+  }
+  const Answer answer = yes_no_.front();
+  yes_no_.erase(yes_no_.begin());
+  return answer;
+}
+
+std::optional<std::string> RecordingFrameManager::ask_text(SimpleFrame&, const std::string& title,
+                                                           const std::string& question,
+                                                           const std::string& initial) {
+  log_.push_back("ask [" + title + "] " + question + " [" + initial + "]");
+  return next_answer();
 }
 
 void RecordingFrameManager::set_cursor(SimpleFrame&, Cursor cursor) {

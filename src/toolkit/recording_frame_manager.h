@@ -3,6 +3,7 @@
 // A back end for tests: no windows; it logs what is made and asked for in
 // order, keeps gadget text in the gadgets, and can refuse to make a sheet.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class RecordingFrameManager final : public FrameManager {
   void clear_log() { log_.clear(); }
   // The user's answer to the next question asked; nothing cancels it.
   void answer_next(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
+  // The user's answer to the next yes-or-no question; Cancel when none is
+  // given.
+  void answer_yes_no_next(Answer answer) { yes_no_.push_back(answer); }
   // Escape is typed at the start of every wait from now on.
   void escape_while_waiting() { escape_while_waiting_ = true; }
 
@@ -55,6 +59,15 @@ class RecordingFrameManager final : public FrameManager {
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
                                       const std::string& question,
                                       const std::string& initial) override;
+  // The next answer given to answer_next, as a path.
+  std::optional<std::string> ask_file(SimpleFrame& frame, FileQuestion question,
+                                      const std::string& suggested) override;
+  Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
+                    bool with_cancel) override;
+  bool modified(Sheet& editor) override;
+  void set_modified(Sheet& editor, bool modified) override;
+  void renew_menus(SimpleFrame& frame) override;
+  // Closes unless the frame refuses: "close", or "close refused".
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
@@ -64,6 +77,10 @@ class RecordingFrameManager final : public FrameManager {
   std::string refused_;
   bool escape_while_waiting_ = false;
   std::vector<std::optional<std::string>> answers_;
+  std::vector<Answer> yes_no_;
+  std::map<const Sheet*, bool> modified_;
+  void log_menus(SimpleFrame& frame);
+  std::optional<std::string> next_answer();
 };
 
 }  // namespace quorlin::toolkit

@@ -103,9 +103,14 @@ using CaretCallback = std::function<void(Sheet& editor, const CaretPlace& caret)
 // given 8-bit text: the same offsets, and never a character of CAOS.
 inline constexpr char kNoEightBitCode = '\x1A';
 
+class TextEditor;
+// Told when the editor's text becomes modified, or unmodified again.
+using ModifiedCallback = std::function<void(TextEditor&)>;
+
 struct TextEditorOptions {
   LineColourer colourer;  // none: the text is not coloured
   CaretCallback caret_moved;
+  ModifiedCallback modified_changed;
 };
 
 class TextEditor final : public TextGadget {
@@ -114,6 +119,7 @@ class TextEditor final : public TextGadget {
   const char* kind() const override { return "text-editor"; }
   const LineColourer& colourer() const { return options_.colourer; }
   const CaretCallback& caret_moved() const { return options_.caret_moved; }
+  const ModifiedCallback& modified_changed() const { return options_.modified_changed; }
 
  private:
   TextEditorOptions options_;

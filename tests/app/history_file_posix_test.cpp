@@ -120,7 +120,7 @@ TEST_F(HistoryFile, AFailedWriteSaysWhyAndLeavesTheOldOne) {
   // Root writes where permissions forbid it, so the draft's name is taken
   // by a folder that cannot be removed or replaced instead.
   write_history(path_, {"old"});
-  const std::string draft = path_ + ".new-" + std::to_string(getpid());
+  const std::string draft = path_ + ".quorlin-new-" + std::to_string(getpid());
   fs::create_directory(draft);
   fs::create_directory(fs::path(draft) / "busy");
   try {

@@ -84,7 +84,8 @@ TEST_F(Menus, AreMadeFromOneTableWithTheirKeystrokes) {
                                      ? "menu Connection: [Automatic] [Game under Wine...] "
                                        "[Engine over TCP...]"
                                      : "menu Connection: [Automatic] [Engine over TCP...]";
-  EXPECT_THAT(menus, ElementsAre("menu File: [Quit Ctrl+Q]",
+  EXPECT_THAT(menus, ElementsAre("menu File: [New Ctrl+N] [Open... Ctrl+O] [Save Ctrl+S] [Save "
+                                 "As... Ctrl+Shift+S] | [Quit Ctrl+Q]",
                                  "menu Inject: [Inject Ctrl+Enter] [Install .cos "
                                  "Ctrl+Shift+Enter] [Remove] | [Previous Command Ctrl+Up] [Next "
                                  "Command Ctrl+Down]",

@@ -30,12 +30,18 @@ TEST(WindowOptions, TheToolkitsOwnTakeTheirValuesInEitherSpelling) {
             (std::vector<std::string>{"-display", ":1", "-style=fusion", "-platform=offscreen"}));
 }
 
+TEST(WindowOptions, OneOtherWordIsTheFileToOpen) {
+  EXPECT_EQ(parse_options({"--tcp", "mod.cos"}).file, "mod.cos");
+  EXPECT_EQ(parse_options({"--", "-odd.cos"}).file, "-odd.cos");
+  EXPECT_FALSE(parse_options({"--tcp"}).file.has_value());
+}
+
 TEST(WindowOptions, AnythingElseIsWrongUsageThatNamesTheWord) {
   for (const auto& words : std::vector<std::vector<std::string>>{{"--wine="},
                                                                  {"--wine=/a", "--wine"},
                                                                  {"--wien"},
-                                                                 {"extra"},
-                                                                 {"--tcp", "outv 1"},
+                                                                 {"mod.cos", "extra"},
+                                                                 {"--tcp", "a.cos", "outv 1"},
                                                                  {"-platform"},
                                                                  {"-reverse"}}) {
     SCOPED_TRACE(words.back());

@@ -114,6 +114,8 @@ class Window : public ::testing::Test {
 
   void TearDown() override {
     if (window_ != nullptr) {
+      // What a test typed is no text of the user's to ask about.
+      frame_->frame_manager().set_modified(frame_->input_pane(), false);
       window_->close();
     }
   }
@@ -379,29 +381,36 @@ TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndPointsAtTheWordItNames) {
   EXPECT_EQ(input_->extraSelections().size(), 0) << "the next Inject clears the mark";
 }
 
-TEST_F(Window, KeepsRepaintingAndTakesNoInputWhileItWaits) {
+TEST_F(Window, KeepsRepaintingAndKeepsWhatIsTypedWhileItWaits) {
   open({"--delay", "1500"});
   inject("setv va00 0");
   PaintCounter counter;
   result_->viewport()->installEventFilter(&counter);
   int paints_while_waiting = -1;
-  bool input_taken = true;
+  bool buttons_taken = true;
+  bool editor_taken = false;
   during_the_wait(300, [&] {
     counter.paints = 0;
     result_->viewport()->update();
     inject_->click();  // a second press
-    QTest::keyClick(input_, Qt::Key_A);
-    input_taken = input_->isEnabled() || inject_->isEnabled();
+    QTest::keyClicks(input_, "* typed");
+    QTest::keyClick(input_, Qt::Key_Return, Qt::ControlModifier);  // Inject's keystroke
+    buttons_taken = inject_->isEnabled() || about_->isEnabled();
+    editor_taken = input_->isEnabled();
   });
   during_the_wait(800, [&] { paints_while_waiting = counter.paints; });
   const auto start = std::chrono::steady_clock::now();
-  inject("addv va00 1 outv va00");
+  input_->setPlainText("addv va00 1 outv va00 ");
+  input_->moveCursor(QTextCursor::End);
+  inject_->click();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   result_->viewport()->removeEventFilter(&counter);
   EXPECT_GT(paints_while_waiting, 0) << "the window did not repaint during the wait";
-  EXPECT_FALSE(input_taken);
-  EXPECT_EQ(result_->toPlainText(), "1");
-  EXPECT_EQ(input_->toPlainText(), "addv va00 1 outv va00") << "a key typed meanwhile was kept";
+  EXPECT_FALSE(buttons_taken) << "a button took input during the wait";
+  EXPECT_TRUE(editor_taken) << "the input pane took no input during the wait";
+  EXPECT_EQ(result_->toPlainText(), "1") << "the command as it was when Inject was pressed";
+  EXPECT_EQ(input_->toPlainText(), "addv va00 1 outv va00 * typed")
+      << "what was typed meanwhile is kept, and Ctrl+Enter neither sent nor broke a line";
   EXPECT_TRUE(input_->isEnabled() && inject_->isEnabled());
   inject("outv va00");
   EXPECT_EQ(result_->toPlainText(), "1") << "the second press sent the command again";

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
+#include "base/command_line.h"
 #include "cli/command_line_cases.h"
 
 namespace quorlin::cli {
 namespace {
+
+using base::split_command_line;
 
 TEST(SplitCommandLine, MakesTheWordsWindowsMakes) {
   for (const CommandLineCase& c : command_line_cases()) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "base/command_line.h"
 #include "cli/command_line_cases.h"
 
 namespace quorlin::cli {
@@ -31,7 +31,7 @@ TEST(SplitCommandLine, IsWhatCommandLineToArgvWMakes) {
   for (const CommandLineCase& c : command_line_cases()) {
     SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
     EXPECT_EQ(system_split(c.line), c.words) << "the table is not what the system makes";
-    EXPECT_EQ(split_command_line(c.line), system_split(c.line));
+    EXPECT_EQ(base::split_command_line(c.line), system_split(c.line));
   }
 }
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-namespace quorlin::cli {
+namespace quorlin::base {
 
 std::vector<std::wstring> split_command_line(std::wstring_view line);
 
-}  // namespace quorlin::cli
+}  // namespace quorlin::base

@@ -1,6 +1,6 @@
-#include "cli/command_line.h"
+#include "base/command_line.h"
 
-namespace quorlin::cli {
+namespace quorlin::base {
 namespace {
 
 bool is_blank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -85,4 +85,4 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
   return words;
 }
 
-}  // namespace quorlin::cli
+}  // namespace quorlin::base
