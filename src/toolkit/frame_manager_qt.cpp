@@ -604,7 +604,10 @@ void QtFrameManager::renew_menus(SimpleFrame& frame) {
     return;
   }
   QWidget* old = window->layout()->menuBar();
-  window->layout()->setMenuBar(make_menu_bar(frame));
+  QMenuBar* bar = make_menu_bar(frame);
+  window->layout()->setMenuBar(bar);
+  // Its keystrokes work from now on, not once the loop has shown it.
+  bar->show();
   // Its action may be the one being handled.
   if (old != nullptr) {
     old->hide();

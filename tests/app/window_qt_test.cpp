@@ -7,27 +7,36 @@
 #include <signal.h>
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/file_commands.h"
 #include "app/quorlin_frame.h"
 #include "bridge/wine_bridge.h"
 #include "kernel/kernel.h"
@@ -87,6 +96,57 @@ class NoticeCatcher {
   std::optional<Notice> notice_;
 };
 
+// Does `answer` to the next modal window that appears, of kind T, once;
+// gives up after ten seconds, closing it, so that no test hangs on it.
+template <typename T>
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(T&)> answer) : answer_(std::move(answer)) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        poll_.stop();
+        seen_ = modal->windowTitle().toStdString();
+        answer_(*modal);
+      }
+    });
+    poll_.start();
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+      poll_.stop();
+      // A question of the modal window's own may stand on it.
+      for (int k = 0; k < 4 && QApplication::activeModalWidget() != nullptr; ++k) {
+        QApplication::activeModalWidget()->close();
+      }
+    });
+    watchdog_.start(10'000);
+  }
+  // The title of the window answered; empty when none came.
+  const std::string& seen() const { return seen_; }
+
+ private:
+  std::function<void(T&)> answer_;
+  QTimer poll_;
+  QTimer watchdog_;
+  std::string seen_;
+};
+
+// Types the whole path in the dialog's name field and presses OK, as a
+// user may.
+void type_file_name(QFileDialog& dialog, const std::string& path) {
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->setText(QString::fromStdString(path));
+  static_cast<QDialog&>(dialog).accept();  // the file dialog's own, as OK is
+}
+
+std::string bytes_of(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 class Window : public ::testing::Test {
  protected:
   void open(const std::vector<std::string>& standin_options) {
@@ -118,7 +178,11 @@ class Window : public ::testing::Test {
       frame_->frame_manager().set_modified(frame_->input_pane(), false);
       window_->close();
     }
+    if (!folder_.empty()) {
+      std::filesystem::remove_all(folder_);
+    }
   }
+  std::filesystem::path folder_;
 
   void inject(const QString& command) {
     input_->setPlainText(command);
@@ -126,6 +190,23 @@ class Window : public ::testing::Test {
   }
 
   std::string result_text() { return toolkit::gadget_value(frame_->result_pane()); }
+  void choose(const char* item) {
+    auto* action = window_->findChild<QAction*>(item);
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+  }
+  QString status_text() const { return window_->findChild<QLabel*>("status-line")->text(); }
+  // A folder of the test's own, gone when it ends.
+  std::string folder() {
+    if (folder_.empty()) {
+      folder_ = std::filesystem::temp_directory_path() /
+                ("quorlin-window-test-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::remove_all(folder_);
+      std::filesystem::create_directories(folder_);
+    }
+    return folder_.string();
+  }
   // What the message strip shows; nothing while it is hidden.
   std::string strip_text() const {
     return strip_->isVisible() ? strip_->text().toStdString() : std::string();
@@ -460,6 +541,113 @@ TEST_F(Window, InstallCosAndRemoveTheReadmesModAgainstTheStandIn) {
   EXPECT_TRUE(status->text().startsWith("Game: Creatures Adventures  |  To: "))
       << status->text().toStdString();
   EXPECT_TRUE(status->text().contains("|  Last: answered in ")) << status->text().toStdString();
+}
+
+// As `quorlin mymod.cos` against the real engine: Install .cos, then
+// sorq; Remove, then sorq.
+TEST_F(Window, InstallsAndRemovesTheModOfAFileAgainstOpenc2e) {
+  const testing::Openc2e engine;
+  if (!engine.available()) {
+    GTEST_SKIP() << engine.missing();
+  }
+  open_window();
+  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  const std::string mod = folder() + "/mymod.cos";
+  std::ofstream(mod, std::ios::binary)
+      << "* My mod\r\nscrp 2 8 53200 12\r\n  outs \"hello from my event script\"\r\nendm\r\n"
+         "setv game \"mymod\" 1\r\nouts \"installed\"\r\nrscr\r\ndelg \"mymod\"\r\n"
+         "scrx 2 8 53200 12\r\nouts \"removed\"\r\n";
+  open_at_start(*frame_, mod);
+  EXPECT_TRUE(status_text().startsWith("File: mymod.cos  |  Game: "))
+      << status_text().toStdString();
+  choose("Install .cos");
+  EXPECT_EQ(strip_text(),
+            "Installed: the game took the event script 2 8 53200 12, the install script.");
+  const QString text = input_->toPlainText();
+  inject("outv sorq 2 8 53200 12");
+  EXPECT_EQ(result_->toPlainText(), "1");
+  input_->setPlainText(text);
+  choose("Remove");
+  EXPECT_EQ(strip_text(), "Removed: the game ran the removal script.");
+  inject("outv sorq 2 8 53200 12");
+  EXPECT_EQ(result_->toPlainText(), "0");
+  EXPECT_TRUE(engine.alive());
+}
+
+TEST_F(Window, OpensAndSavesThroughTheDialogsKeepingCrLfAnd8BitBytes) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  const std::string file = folder() + "/mod.cos";
+  std::ofstream(file, std::ios::binary) << "outs \"caf\xE9\"\r\nendm\r\n";
+  {
+    const ModalAnswer<QFileDialog> answer(
+        [&file](QFileDialog& dialog) { type_file_name(dialog, file); });
+    choose("Open...");
+    EXPECT_EQ(answer.seen(), "Open");
+  }
+  EXPECT_EQ(input_->toPlainText(), QString::fromUtf8("outs \"caf\u00e9\"\nendm\n"));
+  EXPECT_TRUE(status_text().startsWith("File: mod.cos  |  ")) << status_text().toStdString();
+  input_->moveCursor(QTextCursor::End);
+  input_->insertPlainText(QString::fromLatin1("* \xFF"));  // as a paste
+  EXPECT_TRUE(status_text().startsWith("File: mod.cos*  |  ")) << status_text().toStdString();
+  // The dialog had the keyboard; the window takes it back.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QTest::keyClick(input_, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(bytes_of(file), "outs \"caf\xE9\"\r\nendm\r\n* \xFF");
+  EXPECT_TRUE(status_text().startsWith("File: mod.cos  |  ")) << status_text().toStdString();
+
+  // A new text has no file to begin the dialog at: the name typed is all.
+  choose("New");
+  EXPECT_EQ(input_->toPlainText(), "");
+  QTest::keyClicks(input_, "outv 1");
+  const std::string copy = folder() + "/new.cos";
+  {
+    const ModalAnswer<QFileDialog> answer(
+        [&copy](QFileDialog& dialog) { type_file_name(dialog, copy); });
+    choose("Save As...");
+    EXPECT_EQ(answer.seen(), "Save As");
+  }
+  EXPECT_EQ(bytes_of(copy), "outv 1") << strip_text();
+  EXPECT_TRUE(status_text().startsWith("File: new.cos  |  ")) << status_text().toStdString();
+  EXPECT_NE(window_->findChild<QAction*>(QString::fromStdString("2 " + file)), nullptr)
+      << "the File menu lists the files, the one saved last first";
+}
+
+TEST_F(Window, AFileDroppedOnTheInputPaneOpensInIt) {
+  open({});
+  const std::string file = folder() + "/dropped.cos";
+  std::ofstream(file, std::ios::binary) << "outv 7\n";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(input_->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(input_->viewport(), &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(input_->toPlainText(), "outv 7\n") << "not the file's name pasted as text";
+  EXPECT_TRUE(status_text().startsWith("File: dropped.cos  |  ")) << status_text().toStdString();
+}
+
+TEST_F(Window, ClosingOverUnsavedTextAsksAndCancelKeepsTheWindow) {
+  open({});
+  QTest::keyClicks(input_, "outs 1");
+  {
+    const ModalAnswer<QMessageBox> answer(
+        [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); });
+    window_->close();
+    EXPECT_EQ(answer.seen(), "Unsaved text");
+  }
+  EXPECT_TRUE(window_->isVisible()) << "Cancel kept the window";
+  {
+    const ModalAnswer<QMessageBox> answer(
+        [](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+    window_->close();
+  }
+  EXPECT_FALSE(window_->isVisible()) << "No let the text go";
+  window_ = nullptr;
 }
 
 TEST_F(Window, CtrlUpAndCtrlDownWalkTheCommandsInjected) {

@@ -425,15 +425,16 @@ void check_waiting(HWND window, HWND input, HWND inject, HWND result) {
     Sleep(100);
   }
   check(answered, "during a 3 s wait the window answers WM_NULL within 100 ms, again and again");
-  check(!IsWindowEnabled(inject) && !IsWindowEnabled(input),
-        "during the wait Inject and the editor take no input");
+  check(!IsWindowEnabled(inject) && IsWindowEnabled(input),
+        "during the wait Inject takes no input, and the editor does");
   click(inject);
+  SendMessageW(input, EM_SETSEL, 0, 0);
   PostMessageW(input, WM_CHAR, L'z', 0);
   const std::wstring shown = wait_for_text(result, L"1", 10'000);
   check(shown == L"1", "the reply comes after the wait (shown: " + narrow(shown) + ")");
   Sleep(200);
-  check(text_of(input) == L"addv va00 1 outv va00",
-        "a key typed during the wait was dropped (" + narrow(text_of(input)) + ")");
+  check(text_of(input) == L"zaddv va00 1 outv va00",
+        "a key typed during the wait was kept (" + narrow(text_of(input)) + ")");
   check(IsWindowEnabled(inject) && IsWindowEnabled(input), "afterwards the window takes input");
   SetWindowTextW(input, L"outv va00");
   click(inject);
@@ -519,13 +520,120 @@ void check_workbench(HWND window, HWND input, HWND inject, HWND result) {
         "the game's message is in the reply pane");
 }
 
+// The status line: the window's second STATIC, after the strip.
+std::wstring status_text(HWND window) {
+  HWND strip = FindWindowExW(window, nullptr, L"Static", nullptr);
+  HWND status = FindWindowExW(window, strip, L"Static", nullptr);
+  return status != nullptr ? text_of(status) : std::wstring();
+}
+
+void write_file(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+  CloseHandle(file);
+}
+
+std::string read_file(const std::wstring& path) {
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::string bytes(1 << 16, '\0');
+  DWORD got = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(got);
+  return bytes;
+}
+
+// The folder and file of the --file run: the README's mod, with CR LF and
+// an 8-bit byte, as a Windows editor writes it.
+std::wstring mod_folder() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + L"quorlin-driver-" + std::to_wstring(GetCurrentProcessId());
+}
+constexpr const char* kModBytes =
+    "* My mod, caf\xE9\r\nscrp 2 8 53200 12\r\n  outs \"hello\"\r\nendm\r\n"
+    "setv game \"mymod\" 1\r\nouts \"installed\"\r\nrscr\r\ndelg \"mymod\"\r\n"
+    "scrx 2 8 53200 12\r\nouts \"removed\"\r\n";
+
+void press_keys(HWND window, std::initializer_list<WORD> keys) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  for (const WORD code : keys) {
+    key(code, false);
+  }
+  for (auto code = std::rbegin(keys); code != std::rend(keys); ++code) {
+    key(*code, true);
+  }
+}
+
+// As `quorlin.exe mymod.cos`: the file opens whole, installs and removes,
+// saves as it was, and a close over unsaved text asks first.
+void check_file(HWND window, HWND input, HWND inject, HWND result, const std::wstring& mod) {
+  std::wstring shown;
+  for (const char c : std::string(kModBytes)) {
+    shown += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  }
+  check(with_line_feeds(text_of(input)) == with_line_feeds(shown),
+        "quorlin.exe FILE opens the file in the input pane, its 8-bit byte as itself (" +
+            narrow(text_of(input).substr(0, 20)) + ")");
+  check(status_text(window).rfind(L"File: mymod.cos  |  Game: ", 0) == 0,
+        "the status line names the file (" + narrow(status_text(window)) + ")");
+  press_keys(window, {VK_CONTROL, VK_SHIFT, VK_RETURN});
+  check(wait_for_part(result, L"installed", 10'000),
+        "Install .cos installs the file's mod (shown: " + narrow(text_of(result)) + ")");
+  const std::wstring text = text_of(input);
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
+        "after the install, sorq answers 1");
+  SetWindowTextW(input, text.c_str());
+  choose_by_letters(window, 'I', 'R');
+  check(wait_for_part(result, L"removed", 10'000),
+        "Remove runs the file's removal script (shown: " + narrow(text_of(result)) + ")");
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
+        "after the removal, sorq answers 0");
+
+  SetWindowTextW(input, (text + L"outv 1\r").c_str());
+  check(wait_for(
+            [&] {
+              return status_text(window).find(L"mymod.cos*") != std::wstring::npos ? window
+                                                                                   : nullptr;
+            },
+            5'000) != nullptr,
+        "the status line marks the unsaved change (" + narrow(status_text(window)) + ")");
+  press_keys(window, {VK_CONTROL, 'S'});
+  const std::string expected = std::string(kModBytes) + "outv 1\r\n";
+  std::string saved;
+  for (int i = 0; i < 100 && (saved = read_file(mod)) != expected; ++i) {
+    Sleep(50);
+  }
+  check(saved == expected, "Ctrl+S saves it with its CR LF and its 8-bit byte as they were (" +
+                               std::to_string(saved.size()) + " bytes, " +
+                               std::to_string(expected.size()) + " expected)");
+
+  SendMessageW(input, WM_CHAR, L'x', 0);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  HWND question = wait_for([] { return FindWindowW(L"#32770", L"Unsaved text"); }, 10'000);
+  check(question != nullptr, "closing over an unsaved change asks first");
+  SendMessageW(question, WM_COMMAND, IDCANCEL, 0);
+  Sleep(300);
+  check(IsWindow(window) && IsWindowVisible(window), "Cancel keeps the window open");
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  question = wait_for([] { return FindWindowW(L"#32770", L"Unsaved text"); }, 10'000);
+  SendMessageW(question, WM_COMMAND, IDNO, 0);
+  check(read_file(mod) == expected, "No closes without writing the file");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc == 3 ? argv[1] : L"";
   const bool demo = mode == L"--demo";
-  if (argc != 2 && mode != L"--demo" && mode != L"--waiting" && mode != L"--silent") {
-    std::fprintf(stderr, "usage: window_driver [--demo|--waiting|--silent] QUORLIN_EXE\n");
+  if (argc != 2 && mode != L"--demo" && mode != L"--waiting" && mode != L"--silent" &&
+      mode != L"--file") {
+    std::fprintf(stderr, "usage: window_driver [--demo|--waiting|--silent|--file] QUORLIN_EXE\n");
     return 2;
   }
   argv += argc == 3 ? 1 : 0;
@@ -533,6 +641,13 @@ int wmain(int argc, wchar_t** argv) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
+  const std::wstring folder = mod_folder();
+  const std::wstring mod_file = folder + L"\\mymod.cos";
+  if (mode == L"--file") {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    write_file(mod_file, kModBytes);
+    command += L" \"" + mod_file + L"\"";
+  }
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     std::fprintf(stderr, "window_driver: could not start quorlin.exe (error %lu)\n",
@@ -565,14 +680,22 @@ int wmain(int argc, wchar_t** argv) {
   check(input && result && inject && about,
         "it holds the editor, Inject, About and the reply pane");
 
-  if (mode == L"--waiting" || mode == L"--silent") {
-    (mode == L"--waiting" ? check_waiting : check_silent)(window, input, inject, result);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, 10'000) != WAIT_OBJECT_0) {
+  if (mode == L"--waiting" || mode == L"--silent" || mode == L"--file") {
+    if (mode == L"--file") {
+      check_file(window, input, inject, result, mod_file);
+    } else {
+      (mode == L"--waiting" ? check_waiting : check_silent)(window, input, inject, result);
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, 10'000) == WAIT_OBJECT_0;
+    if (!ended) {
       TerminateProcess(process.hProcess, 1);
     }
+    check(mode != L"--file" || ended, "the window closed after No");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    DeleteFileW(mod_file.c_str());
+    RemoveDirectoryW(folder.c_str());
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
   }

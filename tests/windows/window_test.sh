@@ -44,6 +44,9 @@ failed=0
 start_standin
 "$here/scripts/wine-run" "$bin/window_driver.exe" "$bin/quorlin.exe" || failed=1
 stop_standin
+start_standin
+"$here/scripts/wine-run" "$bin/window_driver.exe" --file "$bin/quorlin.exe" || failed=1
+stop_standin
 start_standin --delay 3000
 "$here/scripts/wine-run" "$bin/window_driver.exe" --waiting "$bin/quorlin.exe" || failed=1
 stop_standin
