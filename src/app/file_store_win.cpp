@@ -53,6 +53,11 @@ FileBytes read_file(const std::string& path) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD code = GetLastError();
+    // A folder cannot be opened as a file: the system says "access denied".
+    const DWORD attributes = GetFileAttributesW(base::wide_of_utf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw FileError("it is a folder");
+    }
     throw FileError(reason_of(code), is_missing(code));
   }
   BY_HANDLE_FILE_INFORMATION info = {};

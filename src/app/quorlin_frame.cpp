@@ -173,10 +173,7 @@ void QuorlinFrame::remember(const std::string& command) {
   }
 }
 
-void QuorlinFrame::set_choice(route::RouteChoice choice) {
-  choice_ = std::move(choice);
-  game_ = choice_.game;
-}
+void QuorlinFrame::set_choice(route::RouteChoice choice) { choice_ = std::move(choice); }
 
 void QuorlinFrame::change_route(route::RouteChoice choice) {
   set_route(route::route_to_game(choice));
@@ -203,7 +200,8 @@ void QuorlinFrame::choose_game(const std::string& game) {
 }
 
 std::string QuorlinFrame::status_text() const {
-  const std::string game = game_ == link::kDefaultGame ? "Creatures Adventures" : game_;
+  const std::string game =
+      choice_.game == link::kDefaultGame ? "Creatures Adventures" : choice_.game;
   std::string file;
   if (!document_.path.empty()) {
     const std::size_t slash = document_.path.find_last_of("/\\");

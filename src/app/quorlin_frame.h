@@ -59,8 +59,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   link::Route& route() { return *route_; }
   void set_route(std::unique_ptr<link::Route> route) { route_ = std::move(route); }
   // The game whose objects the route reaches, by the name its objects bear.
-  const std::string& game() const { return game_; }
-  void set_game(std::string game) { game_ = std::move(game); }
+  const std::string& game() const { return choice_.game; }
   // The choice that the route was made from, which the Game menu changes.
   void set_choice(route::RouteChoice choice);
   const route::RouteChoice& choice() const { return choice_; }
@@ -135,7 +134,6 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> message_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> status_pane_pane_;
-  std::string game_{link::kDefaultGame};
   route::RouteChoice choice_;
   std::string last_outcome_;
   History history_;

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/frame_manager_win.h"
 #include "toolkit/menus.h"
@@ -41,7 +42,7 @@ struct WinFrameManager::Window {
   bool close_asked = false;
   std::map<int, const MenuItem*> menu_items;  // each item's command id
   HACCEL keystrokes = nullptr;                // the items' keystrokes
-  HACCEL old_keystrokes = nullptr;            // those of the menus before, kept one renewal
+  std::vector<HACCEL> old_keystrokes;         // those of the menus before
 };
 
 std::wstring wide(std::string_view text);

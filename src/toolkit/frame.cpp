@@ -44,7 +44,6 @@ const MenuBar& SimpleFrame::menu_bar() {
 }
 
 void SimpleFrame::renew_menus() {
-  old_menu_bar_ = std::move(menu_bar_);
   menu_bar_ = frame_menus();
   manager_->renew_menus(*this);
 }

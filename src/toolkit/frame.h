@@ -46,9 +46,8 @@ class SimpleFrame {
   virtual MenuBar frame_menus() { return {}; }
   // What frame_menus() gave; the back ends' items point into it.
   const MenuBar& menu_bar();
-  // Asks frame_menus() anew and shows what it gives. The items shown
-  // before stay alive until the next renewal, so that one may renew the
-  // menus it was chosen from.
+  // Asks frame_menus() anew and shows what it gives. An item's command may
+  // renew the menus it was chosen from: choose() runs a copy of it.
   void renew_menus();
 
   // Asked when the user closes the window: whether it may close now. By
@@ -78,7 +77,6 @@ class SimpleFrame {
   std::shared_ptr<Sheet> layout_;
   std::atomic<Cursor> cursor_{Cursor::kNormal};
   std::optional<MenuBar> menu_bar_;
-  std::optional<MenuBar> old_menu_bar_;
 };
 
 // Builds the frame's window from its layout and shows it.

@@ -278,11 +278,11 @@ void make_menus(Window& window) {
   if (old != nullptr) {
     DestroyMenu(old);
   }
-  // The table in use may be the one whose keystroke is being handled.
-  if (window.old_keystrokes != nullptr) {
-    DestroyAcceleratorTable(window.old_keystrokes);
+  // The table in use may be the one whose keystroke is being handled, so
+  // each lasts as long as the window.
+  if (window.keystrokes != nullptr) {
+    window.old_keystrokes.push_back(window.keystrokes);
   }
-  window.old_keystrokes = window.keystrokes;
   window.keystrokes =
       keys.empty() ? nullptr : CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
@@ -356,7 +356,8 @@ WinFrameManager::~WinFrameManager() {
     if (IsWindow(window->handle)) {
       DestroyWindow(window->handle);
     }
-    for (HACCEL table : {window->keystrokes, window->old_keystrokes}) {
+    window->old_keystrokes.push_back(window->keystrokes);
+    for (HACCEL table : window->old_keystrokes) {
       if (table != nullptr) {
         DestroyAcceleratorTable(table);
       }

@@ -108,7 +108,9 @@ TEST_F(Menus, KeystrokesChooseTheirItems) {
 
 TEST_F(Menus, TheStatusLineNamesTheGameWhereCommandsGoAndTheLastOutcome) {
   EXPECT_EQ(status().rfind("Game: Creatures Adventures  |  To: ", 0), 0u) << status();
-  frame_.set_game("Creatures 3");
+  route::RouteChoice choice;
+  choice.game = "Creatures 3";
+  frame_.set_choice(choice);
   toolkit::set_gadget_value("outv 1", frame_.input_pane());
   RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
   EXPECT_THAT(status(), ::testing::StartsWith(

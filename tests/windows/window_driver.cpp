@@ -568,6 +568,26 @@ void press_keys(HWND window, std::initializer_list<WORD> keys) {
   }
 }
 
+// After Install .cos of the input pane's mod: the game took it, sorq
+// answers 1; then Remove from the menu, and sorq answers 0. Returns the
+// mod's text.
+std::wstring check_install_then_remove(HWND window, HWND input, HWND inject, HWND result) {
+  check(wait_for_part(result, L"installed", 10'000),
+        "Ctrl+Shift+Enter installs the mod (shown: " + narrow(text_of(result)) + ")");
+  const std::wstring mod = text_of(input);
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
+        "after the install, sorq answers 1");
+  SetWindowTextW(input, mod.c_str());
+  choose_by_letters(window, 'I', 'R');
+  check(wait_for_part(result, L"removed", 10'000),
+        "Remove runs the removal script (shown: " + narrow(text_of(result)) + ")");
+  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
+  check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
+        "after the removal, sorq answers 0");
+  return mod;
+}
+
 // As `quorlin.exe mymod.cos`: the file opens whole, installs and removes,
 // saves as it was, and a close over unsaved text asks first.
 void check_file(HWND window, HWND input, HWND inject, HWND result, const std::wstring& mod) {
@@ -581,19 +601,7 @@ void check_file(HWND window, HWND input, HWND inject, HWND result, const std::ws
   check(status_text(window).rfind(L"File: mymod.cos  |  Game: ", 0) == 0,
         "the status line names the file (" + narrow(status_text(window)) + ")");
   press_keys(window, {VK_CONTROL, VK_SHIFT, VK_RETURN});
-  check(wait_for_part(result, L"installed", 10'000),
-        "Install .cos installs the file's mod (shown: " + narrow(text_of(result)) + ")");
-  const std::wstring text = text_of(input);
-  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
-  check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
-        "after the install, sorq answers 1");
-  SetWindowTextW(input, text.c_str());
-  choose_by_letters(window, 'I', 'R');
-  check(wait_for_part(result, L"removed", 10'000),
-        "Remove runs the file's removal script (shown: " + narrow(text_of(result)) + ")");
-  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
-  check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
-        "after the removal, sorq answers 0");
+  const std::wstring text = check_install_then_remove(window, input, inject, result);
 
   SetWindowTextW(input, (text + L"outv 1\r").c_str());
   check(wait_for(
@@ -780,19 +788,7 @@ int wmain(int argc, wchar_t** argv) {
   key(VK_RETURN, true);
   key(VK_SHIFT, true);
   key(VK_CONTROL, true);
-  check(wait_for_part(result, L"installed", 10'000),
-        "Ctrl+Shift+Enter installs the mod (shown: " + narrow(text_of(result)) + ")");
-  const std::wstring mod = text_of(input);
-  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
-  check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
-        "after the install, sorq answers 1");
-  SetWindowTextW(input, mod.c_str());
-  choose_by_letters(window, 'I', 'R');
-  check(wait_for_part(result, L"removed", 10'000),
-        "Remove runs the removal script (shown: " + narrow(text_of(result)) + ")");
-  SetWindowTextW(input, L"outv sorq 2 8 53200 12");
-  check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
-        "after the removal, sorq answers 0");
+  check_install_then_remove(window, input, inject, result);
   SetWindowTextW(input, L"outs \"by key\"");
   check(click(inject) && wait_for_text(result, L"by key", 10'000) == L"by key",
         "a command after the mod is answered as before");
