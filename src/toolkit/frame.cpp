@@ -44,6 +44,9 @@ const MenuBar& SimpleFrame::menu_bar() {
 }
 
 void SimpleFrame::renew_menus() {
+  if (menu_bar_) {
+    retired_menu_bars_.push_back(std::move(*menu_bar_));
+  }
   menu_bar_ = frame_menus();
   manager_->renew_menus(*this);
 }

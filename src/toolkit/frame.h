@@ -5,6 +5,7 @@
 // overriding frame_layout(), the one operation meant to be overridden.
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +47,9 @@ class SimpleFrame {
   virtual MenuBar frame_menus() { return {}; }
   // What frame_menus() gave; the back ends' items point into it.
   const MenuBar& menu_bar();
-  // Asks frame_menus() anew and shows what it gives. An item's command may
-  // renew the menus it was chosen from: choose() runs a copy of it.
+  // Asks frame_menus() anew and shows what it gives. The menus before live
+  // on with the frame, for a back end that still holds them (a command
+  // may renew the menus it was chosen from).
   void renew_menus();
 
   // Asked when the user closes the window: whether it may close now. By
@@ -77,6 +79,7 @@ class SimpleFrame {
   std::shared_ptr<Sheet> layout_;
   std::atomic<Cursor> cursor_{Cursor::kNormal};
   std::optional<MenuBar> menu_bar_;
+  std::list<MenuBar> retired_menu_bars_;
 };
 
 // Builds the frame's window from its layout and shows it.

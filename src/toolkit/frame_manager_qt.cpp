@@ -608,8 +608,9 @@ void QtFrameManager::renew_menus(SimpleFrame& frame) {
   window->layout()->setMenuBar(bar);
   // Its keystrokes work from now on, not once the loop has shown it.
   bar->show();
-  // Its action may be the one being handled.
+  // Its action may be the one being handled; until it goes, it does nothing.
   if (old != nullptr) {
+    old->setEnabled(false);
     old->hide();
     old->deleteLater();
   }

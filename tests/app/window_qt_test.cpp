@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -190,8 +191,19 @@ class Window : public ::testing::Test {
   }
 
   std::string result_text() { return toolkit::gadget_value(frame_->result_pane()); }
+  // The item of the menu bar shown: one renewed, and not yet gone, is idle.
+  QAction* shown_action(const QString& item) const {
+    for (auto* action : window_->findChildren<QAction*>(item)) {
+      auto* bar = action->parent() != nullptr ? qobject_cast<QMenuBar*>(action->parent()->parent())
+                                              : nullptr;
+      if (bar != nullptr && bar->isEnabled()) {
+        return action;
+      }
+    }
+    return nullptr;
+  }
   void choose(const char* item) {
-    auto* action = window_->findChild<QAction*>(item);
+    QAction* action = shown_action(item);
     ASSERT_NE(action, nullptr) << item;
     action->trigger();
   }
@@ -611,7 +623,7 @@ TEST_F(Window, OpensAndSavesThroughTheDialogsKeepingCrLfAnd8BitBytes) {
   }
   EXPECT_EQ(bytes_of(copy), "outv 1") << strip_text();
   EXPECT_TRUE(status_text().startsWith("File: new.cos  |  ")) << status_text().toStdString();
-  EXPECT_NE(window_->findChild<QAction*>(QString::fromStdString("2 " + file)), nullptr)
+  EXPECT_NE(shown_action(QString::fromStdString("2 " + file)), nullptr)
       << "the File menu lists the files, the one saved last first";
 }
 
