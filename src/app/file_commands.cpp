@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -91,6 +92,17 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a file dialog begins: at the text's own file, else in the folder
+// of the file used last.
+std::string where_to_begin(QuorlinFrame& window) {
+  if (!window.document().path.empty() || window.recent_files().empty()) {
+    return window.document().path;
+  }
+  const std::string& last = window.recent_files().front();
+  const std::size_t slash = last.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : last.substr(0, slash + 1);
+}
+
 }  // namespace
 
 bool has_unsaved_text(QuorlinFrame& window) {
@@ -103,7 +115,7 @@ bool has_unsaved_text(QuorlinFrame& window) {
   try {
     const std::string text = toolkit::gadget_value(window.input_pane());
     const std::vector<std::string>& kept = window.history().entries();
-    return !text.empty() && (kept.empty() || kept.back() != text);
+    return !text.empty() && std::find(kept.begin(), kept.end(), text) == kept.end();
   } catch (const std::exception&) {
     return true;  // text that the game cannot take is no command kept
   }
@@ -164,7 +176,7 @@ void open_file(QuorlinFrame& window) {
     return;
   }
   const std::optional<std::string> path =
-      window.frame_manager().ask_file(window, toolkit::FileQuestion::kOpen, window.document().path);
+      window.frame_manager().ask_file(window, toolkit::FileQuestion::kOpen, where_to_begin(window));
   if (path) {
     open_path(window, *path);
   }
@@ -193,7 +205,7 @@ bool save_file(QuorlinFrame& window) {
 
 bool save_file_as(QuorlinFrame& window) {
   const std::optional<std::string> path =
-      window.frame_manager().ask_file(window, toolkit::FileQuestion::kSave, window.document().path);
+      window.frame_manager().ask_file(window, toolkit::FileQuestion::kSave, where_to_begin(window));
   // The dialog asked already before a file is written over.
   return path && save_to(window, *path, *path == window.document().path);
 }

@@ -26,8 +26,8 @@ bool save_file(QuorlinFrame& window);
 bool save_file_as(QuorlinFrame& window);
 
 // Whether the pane holds text that would be lost: changed since it was
-// opened or saved, and not merely the command last injected from a pane
-// that holds no file (the history keeps that).
+// opened or saved, and not merely a command injected from a pane that
+// holds no file (the history keeps those).
 bool has_unsaved_text(QuorlinFrame& window);
 // Asks whether to save unsaved text before `doing` ("closing"); true when
 // the window may go on: saved, or the user let it go.

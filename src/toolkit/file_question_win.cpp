@@ -10,8 +10,11 @@
 namespace quorlin::toolkit {
 
 std::optional<std::string> ask_file_name(HWND owner, bool open, const std::string& suggested) {
-  // Room for the longest path that the system takes.
-  std::wstring name = base::wide_of_utf8(suggested);
+  // Room for the longest path that the system takes. A folder (its path
+  // ends in a separator) is where the dialog begins, with no name.
+  const bool folder = !suggested.empty() && (suggested.back() == '\\' || suggested.back() == '/');
+  const std::wstring begin = base::wide_of_utf8(suggested);
+  std::wstring name = folder ? std::wstring() : begin;
   name.resize(32768, L'\0');
   OPENFILENAMEW question = {};
   question.lStructSize = sizeof question;
@@ -20,6 +23,7 @@ std::optional<std::string> ask_file_name(HWND owner, bool open, const std::strin
   question.nFilterIndex = 1;
   question.lpstrFile = name.data();
   question.nMaxFile = static_cast<DWORD>(name.size());
+  question.lpstrInitialDir = folder ? begin.c_str() : nullptr;
   question.lpstrTitle = open ? L"Open" : L"Save As";
   question.lpstrDefExt = L"cos";
   question.Flags =

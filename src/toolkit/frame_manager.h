@@ -77,9 +77,9 @@ class FrameManager {
                                               const std::string& initial) = 0;
 
   // Asks the user for a file to open, or a name to save as, in a window of
-  // the frame's that begins at `suggested` (a file's path, a folder, or
-  // nothing); the path chosen, or nothing when the user cancels. Paths are
-  // UTF-8 on Windows, the system's bytes elsewhere.
+  // the frame's that begins at `suggested` (a file's path, a folder's
+  // ending in a separator, or nothing); the path chosen, or nothing when the user cancels. Paths
+  // are UTF-8 on Windows, the system's bytes elsewhere.
   virtual std::optional<std::string> ask_file(SimpleFrame& frame, FileQuestion question,
                                               const std::string& suggested) = 0;
   // Asks a question to be answered Yes or No, or Cancel when `with_cancel`;

@@ -168,6 +168,14 @@ TEST_F(Files, TheLastFilesAreListedNewestFirstAndKeptForTheNextRun) {
   choose("2 " + files[11]);
   EXPECT_EQ(pane(), "outv 11\n");
   EXPECT_EQ(frame_->document().path, files[11]);
+  manager_.clear_log();
+  choose("Open...");
+  EXPECT_TRUE(asked("ask open [" + files[11] + "]")) << "a file's dialog begins at it";
+  choose("New");
+  manager_.clear_log();
+  choose("Open...");
+  EXPECT_TRUE(asked("ask open [" + (folder_ / "").string() + "]"))
+      << "a new text's dialog begins in the folder of the file used last";
 }
 
 TEST_F(Files, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
