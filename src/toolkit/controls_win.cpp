@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/system_reason.h"
+#include "base/utf8_win.h"
 #include "toolkit/code_editor_win.h"
 #include "toolkit/text_codec.h"
 
@@ -165,7 +166,7 @@ HWND make_control(Window& window, Sheet& sheet) {
     return control;
   }
   if (auto* status = dynamic_cast<StatusLine*>(&sheet)) {
-    return create_child(window, L"STATIC", wide(status->status()).c_str(),
+    return create_child(window, L"STATIC", base::wide_of_utf8(status->status()).c_str(),
                         SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, id);
   }
   if (auto* strip = dynamic_cast<MessageStrip*>(&sheet)) {

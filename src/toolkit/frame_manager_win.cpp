@@ -262,7 +262,7 @@ void make_menus(Window& window) {
       }
       const std::string shown = keystroke_text(item.keystroke);
       AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(id),
-                  wide(item.label + (shown.empty() ? "" : "\t" + shown)).c_str());
+                  base::wide_of_utf8(item.label + (shown.empty() ? "" : "\t" + shown)).c_str());
       window.menu_items[id] = &item;
       if (const WORD key = virtual_key(item.keystroke)) {
         const auto flags = static_cast<BYTE>(FVIRTKEY | (item.keystroke.control ? FCONTROL : 0) |
@@ -517,7 +517,7 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
 
 void WinFrameManager::show_status(StatusLine& line) {
   if (HWND control = control_of(line)) {
-    SetWindowTextW(control, wide(line.status()).c_str());
+    SetWindowTextW(control, base::wide_of_utf8(line.status()).c_str());
   }
 }
 

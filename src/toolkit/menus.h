@@ -32,7 +32,8 @@ std::string keystroke_text(const Keystroke& keystroke);
 
 // One item: a command, a check item when `checked` is given, or a line
 // between items when the label is empty. `&` before a letter of the label
-// marks the key that chooses it in an open menu.
+// marks the key that chooses it in an open menu; labels are UTF-8, as the
+// paths of files in them are.
 struct MenuItem {
   std::string label;
   Keystroke keystroke;

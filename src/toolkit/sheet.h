@@ -144,7 +144,8 @@ class MessageStrip final : public Sheet {
 };
 
 // A line of text along a frame's foot that says how things stand: what
-// is open, where commands go, how the last one ended. It is always shown.
+// is open, where commands go, how the last one ended; in UTF-8, as paths
+// are. It is always shown.
 class StatusLine final : public Sheet {
  public:
   StatusLine() { announce(); }

@@ -598,7 +598,7 @@ void check_file(HWND window, HWND input, HWND inject, HWND result, const std::ws
   check(with_line_feeds(text_of(input)) == with_line_feeds(shown),
         "quorlin.exe FILE opens the file in the input pane, its 8-bit byte as itself (" +
             narrow(text_of(input).substr(0, 20)) + ")");
-  check(status_text(window).rfind(L"File: mymod.cos  |  Game: ", 0) == 0,
+  check(status_text(window).rfind(L"File: m\u00e9mod.cos  |  Game: ", 0) == 0,
         "the status line names the file (" + narrow(status_text(window)) + ")");
   press_keys(window, {VK_CONTROL, VK_SHIFT, VK_RETURN});
   const std::wstring text = check_install_then_remove(window, input, inject, result);
@@ -606,8 +606,8 @@ void check_file(HWND window, HWND input, HWND inject, HWND result, const std::ws
   SetWindowTextW(input, (text + L"outv 1\r").c_str());
   check(wait_for(
             [&] {
-              return status_text(window).find(L"mymod.cos*") != std::wstring::npos ? window
-                                                                                   : nullptr;
+              return status_text(window).find(L"m\u00e9mod.cos*") != std::wstring::npos ? window
+                                                                                        : nullptr;
             },
             5'000) != nullptr,
         "the status line marks the unsaved change (" + narrow(status_text(window)) + ")");
@@ -650,7 +650,8 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_INFORMATION process = {};
   std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
   const std::wstring folder = mod_folder();
-  const std::wstring mod_file = folder + L"\\mymod.cos";
+  // A name beyond ASCII, which must come whole through the command line.
+  const std::wstring mod_file = folder + L"\\m\u00e9mod.cos";
   if (mode == L"--file") {
     CreateDirectoryW(folder.c_str(), nullptr);
     write_file(mod_file, kModBytes);
