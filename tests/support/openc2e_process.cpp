@@ -1,6 +1,8 @@
 #include "support/openc2e_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,11 +51,48 @@ Openc2e::Openc2e() {
   }
   pid_ = static_cast<pid_t>(pid);
   port_ = static_cast<std::uint16_t>(port);
+  watch_for_our_end();
+}
+
+// The engine is no child of ours, and a test that crashes runs no
+// destructor: a small process of its own kills the engine once the test's
+// end of a pipe closes without a word, as it does when the test dies.
+void Openc2e::watch_for_our_end() {
+  int ends[2] = {-1, -1};
+  // Not left open in the programs that the test starts.
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return;
+  }
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    close(ends[1]);
+    char said = 0;
+    // Only what is safe after fork() in a process with threads.
+    if (read(ends[0], &said, 1) != 1) {
+      ::kill(pid_, SIGKILL);
+    }
+    _exit(0);
+  }
+  close(ends[0]);
+  if (watcher < 0) {
+    close(ends[1]);
+    return;
+  }
+  reaper_ = ends[1];
+  watcher_ = watcher;
 }
 
 bool Openc2e::alive() const { return pid_ > 0 && !gone(pid_); }
 
 void Openc2e::kill_engine() {
+  if (reaper_ >= 0) {
+    // The engine is ended here: the watcher goes without killing anything.
+    const char done = 'x';
+    (void)!write(reaper_, &done, 1);
+    close(reaper_);
+    reaper_ = -1;
+    waitpid(watcher_, nullptr, 0);
+  }
   if (pid_ <= 0) {
     return;
   }

@@ -31,10 +31,14 @@ class Openc2e {
   void kill_engine();
 
  private:
+  void watch_for_our_end();
+
   std::string missing_;
   std::string home_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
+  int reaper_ = -1;  // the pipe to a process that kills the engine if this one dies
+  pid_t watcher_ = -1;
 };
 
 }  // namespace quorlin::testing
