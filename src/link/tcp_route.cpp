@@ -10,6 +10,7 @@
 #include "base/text_position.h"
 #include "caos/lexer.h"
 #include "link/connection_keeper.h"
+#include "link/send_guard.h"
 #include "link/socket_queues.h"
 #include "link/thousands.h"
 
@@ -109,12 +110,33 @@ std::string tcp_request(std::string_view text) {
 ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, milliseconds limit,
                              const std::atomic<bool>* cancel, const std::string& where,
                              const ReadingReport& report) {
-  std::size_t taken = 0;
-  const Status sent = socket.send_paced(request, taken, limit, cancel, [&](std::size_t read) {
-    if (report) {
-      report(read, request.size());
+  // Whatever ends this program mid-send, the engine must not run the part
+  // it has: a request that the system cannot take in one call is guarded
+  // from before its first byte.
+  SendGuard guard;
+  const auto guard_it = [&] {
+    if (!guard.start(socket.native(), kRefusedEnd)) {
+      throw ExchangeError(ErrorKind::kConnection,
+                          "could not start a process to guard the command (" + net::last_reason() +
+                              "), so none of it was sent; close some programs and try again");
     }
-  });
+  };
+  if (request.size() > kMostUnread) {
+    guard_it();
+  }
+  std::size_t taken = 0;
+  const Status sent = socket.send_paced(
+      request, taken, limit, cancel,
+      [&](std::size_t read) {
+        if (report) {
+          report(read, request.size());
+        }
+      },
+      [&] {
+        if (!guard.active()) {
+          guard.start(socket.native(), kRefusedEnd);
+        }
+      });
   if (sent == Status::kCancelled || sent == Status::kTimedOut) {
     const bool whole = taken == request.size();
     keep_until_engine_closes(socket.release(), whole ? std::string() : std::string(kRefusedEnd));

@@ -19,9 +19,6 @@ constexpr milliseconds kCancelCheck{50};
 // How often a paced send looks at the peer's queue: often enough that an
 // engine that reads 300 KB a second never finds it empty.
 constexpr milliseconds kPaceLook{5};
-// What a paced send keeps unread at most. An engine reads 32 KiB in about
-// 0.1 s, so a send given up is refused that soon.
-constexpr std::size_t kMostUnread = 32 * 1024;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
@@ -102,7 +99,8 @@ TcpSocket::Status TcpSocket::connect(std::uint16_t port, milliseconds limit,
 
 TcpSocket::Status TcpSocket::send_paced(std::string_view bytes, std::size_t& taken,
                                         milliseconds stall, const std::atomic<bool>* cancel,
-                                        const std::function<void(std::size_t)>& report) {
+                                        const std::function<void(std::size_t)>& report,
+                                        const std::function<void()>& before_rest) {
   taken = 0;
   std::size_t read_so_far = 0;
   auto deadline = Clock::now() + stall;
@@ -136,7 +134,11 @@ TcpSocket::Status TcpSocket::send_paced(std::string_view bytes, std::size_t& tak
       const long sent = net::send_some(handle_, bytes.data() + taken,
                                        std::min(room, bytes.size() - taken), progress);
       if (sent > 0) {
+        const bool first = taken == 0;
         taken += static_cast<std::size_t>(sent);
+        if (first && taken < bytes.size() && before_rest) {
+          before_rest();
+        }
         continue;
       }
       if (sent < 0 && progress != Progress::kPending) {

@@ -18,6 +18,11 @@
 
 namespace quorlin::link {
 
+// What a paced send keeps unread at most, and so the most that its first
+// call hands the system. An engine reads 32 KiB in about 0.1 s, so a send
+// given up is refused that soon.
+inline constexpr std::size_t kMostUnread = 32 * 1024;
+
 class TcpSocket {
  public:
   enum class Status { kDone, kRefused, kTimedOut, kCancelled, kClosed, kTooLong, kFailed };
@@ -41,12 +46,15 @@ class TcpSocket {
   // most kMostUnread of them unread at a time, so that a send given up
   // leaves little that the peer still takes. `taken` says how many bytes
   // the system took, and `report` (when set) hears how many the peer has
-  // read, as that grows. kTimedOut when the peer read nothing for `stall`,
-  // kCancelled when `cancel` was set, kClosed when the peer closed or reset
-  // the connection first.
+  // read, as that grows. `before_rest` (when set) is called once, when the
+  // system has taken only part of the bytes and before more are sent.
+  // kTimedOut when the peer read nothing for `stall`, kCancelled when
+  // `cancel` was set, kClosed when the peer closed or reset the connection
+  // first.
   Status send_paced(std::string_view bytes, std::size_t& taken, std::chrono::milliseconds stall,
                     const std::atomic<bool>* cancel,
-                    const std::function<void(std::size_t)>& report = {});
+                    const std::function<void(std::size_t)>& report = {},
+                    const std::function<void()>& before_rest = {});
   // Whether send_paced sees the peer read: false on systems that do not show it.
   bool sees_peer_reading() const { return sees_peer_; }
 

@@ -185,6 +185,32 @@ TEST_F(Engine, CtrlCDuringALongSendLeavesTheEngineAnsweringAndRunsNothingOfIt) {
   std::remove(file.c_str());
 }
 
+// Killed at any moment of a long send, the program leaves the engine a
+// command that runs whole or not at all: "ran" and "end" are both set, or
+// neither is.
+TEST_F(Engine, KillDashNineMidSendNeverRunsAPartOfTheCommand) {
+  std::string command = "setv game \"ran\" 1\n";
+  while (command.size() < 280'000) {
+    command += "outv 1\n";
+  }
+  command += "setv game \"end\" 1\n";
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << command;
+  for (const int after_ms : {0, 50, 300, 600, 900, 1200, 1800}) {
+    SCOPED_TRACE(after_ms);
+    ASSERT_EQ(inject({"--tcp", "setv game \"ran\" 0 setv game \"end\" 0"}).exit_code, 0);
+    testing::Background running(
+        {"/usr/bin/env", "HOME=" + engine_.home(), kInject, "--tcp", "-f", file});
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+    running.stop(SIGKILL);
+    const Ran after = inject({"--tcp", "outv 9 outv game \"ran\" outv game \"end\""});
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_THAT(after.out, ::testing::AnyOf("900\n", "911\n"));
+    EXPECT_TRUE(engine_.alive());
+  }
+  std::remove(file.c_str());
+}
+
 TEST_F(Engine, AStalledSendIsGivenUpAndNothingOfItRunsWhenTheEngineReadsAgain) {
   ASSERT_EQ(::kill(engine_.pid(), SIGSTOP), 0);
   const Ran stalled = inject({"--tcp"}, long_command());

@@ -1,0 +1,111 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "link/connection_keeper.h"
+#include "link/send_guard.h"
+
+namespace quorlin::link {
+namespace {
+
+constexpr int kGuardedStream = 3;
+constexpr int kToldBy = 4;
+constexpr int kAboveBoth = 10;
+
+// In a child of a program that may have threads: system calls only. The
+// one byte on `told` lets the guard go; its end without it means
+// that the program has gone, however it went.
+[[noreturn]] void run_guard(int stream, int told, std::string_view tail) {
+  ::setsid();
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+    ::sigaction(number, &ignore, nullptr);
+  }
+  // Out of the way first, so that neither dup2 below closes the other.
+  const int high_stream = ::fcntl(stream, F_DUPFD, kAboveBoth);
+  const int high_told = ::fcntl(told, F_DUPFD, kAboveBoth);
+  if (high_stream < 0 || high_told < 0) {
+    ::_exit(1);
+  }
+  ::dup2(high_stream, kGuardedStream);
+  ::dup2(high_told, kToldBy);
+  // Hold nothing else of the program's: a pipe that a caller reads to its
+  // end must see that end when the program exits.
+  const int nothing = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < kGuardedStream; ++fd) {
+    ::dup2(nothing, fd);
+  }
+  if (::close_range(kToldBy + 1, ~0U, 0) != 0) {
+    for (int fd = kToldBy + 1; fd < 65536; ++fd) {
+      ::close(fd);
+    }
+  }
+  char word = 0;
+  ssize_t got = 0;
+  while ((got = ::read(kToldBy, &word, 1)) < 0 && errno == EINTR) {
+  }
+  if (got == 1) {
+    ::_exit(0);
+  }
+  finish_connection(static_cast<net::Native>(kGuardedStream), tail, kKeeperLimit);
+  ::_exit(0);
+}
+
+}  // namespace
+
+SendGuard::SendGuard(SendGuard&& other) noexcept
+    : pipe_(std::exchange(other.pipe_, -1)), pid_(std::exchange(other.pid_, -1)) {}
+
+SendGuard& SendGuard::operator=(SendGuard&& other) noexcept {
+  if (this != &other) {
+    release();
+    pipe_ = std::exchange(other.pipe_, -1);
+    pid_ = std::exchange(other.pid_, -1);
+  }
+  return *this;
+}
+
+SendGuard::~SendGuard() { release(); }
+
+bool SendGuard::start(net::Native stream, std::string_view tail) {
+  release();
+  // A socket pair, not a pipe: a guard that has gone raises no SIGPIPE here.
+  int told[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, told) != 0) {
+    return false;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    run_guard(static_cast<int>(stream), told[0], tail);
+  }
+  ::close(told[0]);
+  if (child < 0) {
+    ::close(told[1]);
+    return false;
+  }
+  pipe_ = told[1];
+  pid_ = child;
+  return true;
+}
+
+void SendGuard::release() noexcept {
+  if (pid_ <= 0) {
+    return;
+  }
+  const char go = 1;
+  while (::send(pipe_, &go, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+  ::close(pipe_);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pipe_ = -1;
+  pid_ = -1;
+}
+
+}  // namespace quorlin::link
