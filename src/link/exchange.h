@@ -46,7 +46,10 @@ enum class Outcome { kAnswered, kNoAnswer, kInterrupted, kGameError };
 struct ExchangeResult {
   std::string reply;
   Outcome outcome = Outcome::kNoAnswer;
-  std::string late_notice;  // what became of an earlier command's late answer, if one was due
+  // What became of an earlier command's late answer, if one was due, and
+  // anything else a person should know of how the exchange went (that the
+  // owner of a port given could not be told).
+  std::string late_notice;
   // With kNoAnswer, what to tell a person when more is known than that the
   // wait ran out (no engine on a port, say), with what to do; else empty.
   std::string no_answer_reason;

@@ -9,7 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/time.h>
+
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "link/socket_queues.h"
@@ -31,6 +35,9 @@ std::optional<inet_diag_msg> peer_socket(const sockaddr_in& ours, const sockaddr
   if (fd < 0) {
     return std::nullopt;
   }
+  // A kernel that takes the question and never answers costs a second.
+  const timeval patience{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   DiagRequest request{};
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -72,7 +79,132 @@ std::optional<inet_diag_msg> peer_socket(const sockaddr_in& ours, const sockaddr
   return found;
 }
 
+// The whole of a small file of /proc, or nothing.
+std::optional<std::string> proc_table(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[16384];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (got < 0) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The peer's end from the tables that every Linux shows, where sock_diag
+// is refused (a sandbox) or has no answer.
+std::optional<PeerEnd> peer_in_proc(const sockaddr_in& ours, const sockaddr_in& theirs) {
+  const TcpEnds ends{theirs.sin_addr.s_addr, ntohs(theirs.sin_port), ours.sin_addr.s_addr,
+                     ntohs(ours.sin_port)};
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    if (const std::optional<std::string> table = proc_table(path)) {
+      if (std::optional<PeerEnd> found = end_in_table(*table, ends)) {
+        return found;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+namespace {
+
+// One hexadecimal field of a table's line, or nothing.
+std::optional<std::uint64_t> hex_field(std::string_view text) {
+  if (text.empty() || text.size() > 16) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    value = value * 16 + static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+// An address and port as the tables write them: the address's words as
+// the kernel holds them, in hexadecimal; "0100007F:4E21" is 127.0.0.1:20001,
+// and an IPv6 table writes 127.0.0.1 as the mapped ::ffff:127.0.0.1.
+bool is_end(std::string_view field, std::uint32_t address, std::uint16_t port) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string_view::npos) {
+    return false;
+  }
+  const std::optional<std::uint64_t> port_field = hex_field(field.substr(colon + 1));
+  if (!port_field || *port_field != port) {
+    return false;
+  }
+  const std::string_view words = field.substr(0, colon);
+  if (words.size() == 8) {
+    return hex_field(words) == address;
+  }
+  if (words.size() != 32) {
+    return false;
+  }
+  const std::uint32_t mapped[4] = {0, 0, htonl(0xFFFF), address};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (hex_field(words.substr(i * 8, 8)) != mapped[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(' ', at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::optional<PeerEnd> end_in_table(std::string_view table, const TcpEnds& ends) {
+  std::size_t at = table.find('\n');  // past the heading
+  while (at != std::string_view::npos && at < table.size()) {
+    const std::size_t end = std::min(table.find('\n', at + 1), table.size());
+    const std::vector<std::string_view> fields = fields_of(table.substr(at + 1, end - at - 1));
+    at = end;
+    // sl local remote st tx_queue:rx_queue tr:when retransmits uid ...
+    if (fields.size() < 8 || !is_end(fields[1], ends.local_address, ends.local_port) ||
+        !is_end(fields[2], ends.remote_address, ends.remote_port)) {
+      continue;
+    }
+    const std::string_view queues = fields[4];
+    const std::size_t colon = queues.find(':');
+    const std::optional<std::uint64_t> unread =
+        colon == std::string_view::npos ? std::nullopt : hex_field(queues.substr(colon + 1));
+    std::uint64_t owner = 0;
+    bool number = !fields[7].empty();
+    for (const char c : fields[7]) {
+      number = number && c >= '0' && c <= '9' && owner < (std::uint64_t{1} << 32);
+      owner = owner * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!unread || !number || owner > 0xFFFFFFFFu) {
+      return std::nullopt;
+    }
+    return PeerEnd{static_cast<std::size_t>(*unread), static_cast<std::uint32_t>(owner)};
+  }
+  return std::nullopt;
+}
 
 std::optional<PeerEnd> peer_end(Native stream) {
   const int fd = static_cast<int>(stream);
@@ -97,7 +229,11 @@ std::optional<PeerEnd> peer_end(Native stream) {
     peer = peer_socket(ours, theirs, AF_INET6);
   }
   if (!peer) {
-    return std::nullopt;
+    std::optional<PeerEnd> listed = peer_in_proc(ours, theirs);
+    if (listed) {
+      listed->unread += static_cast<std::size_t>(our_queue);
+    }
+    return listed;
   }
   return PeerEnd{static_cast<std::size_t>(our_queue) + peer->idiag_rqueue, peer->idiag_uid};
 }

@@ -62,19 +62,43 @@ std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t 
   }
 }
 
-// Why an engine on `port` is not to be sent anything: its socket is
-// another user's (a port file may outlive its engine, and its port then
-// passes to anyone); empty when it is the user's, or when the system cannot tell.
-std::string not_ours(const TcpSocket& socket, std::uint16_t port, const std::string& from) {
-  const std::optional<net::PeerEnd> peer = net::peer_end(socket.native());
+// Whether an engine on `port` may be sent a command: its socket must be
+// the user's own, since a port file may outlive its engine and its port
+// then passes to anyone. Where the system cannot tell, a port from a port
+// file is refused, and a port that the user gave is used with a warning.
+struct OwnerCheck {
+  std::string refusal;
+  std::string warning;
+};
+
+OwnerCheck check_owner(const TcpSocket& socket, std::uint16_t port, const std::string& from) {
   const std::optional<std::uint32_t> user = net::current_user();
-  if (!peer || !user || peer->owner == *user) {
+  if (!user) {
+    return {};  // a system without owners of sockets to tell
+  }
+  const std::optional<net::PeerEnd> peer = net::peer_end(socket.native());
+  if (!peer) {
+    if (from.empty()) {
+      return {{},
+              "the system does not tell who serves " + port_text(port) +
+                  " (neither sock_diag nor /proc/net/tcp answered), so the command was sent to "
+                  "it as the port you gave"};
+    }
+    return {port_text(port) + " (the port in " + from +
+                ") was sent nothing: the system does not tell whose program serves it (neither "
+                "sock_diag nor /proc/net/tcp answered), and a port file may name another "
+                "user's program; give --tcp=" +
+                std::to_string(port) + " if it is your engine",
+            {}};
+  }
+  if (peer->owner == *user) {
     return {};
   }
-  return port_text(port) + (from.empty() ? "" : " (the port in " + from + ")") +
-         " is served by a program of another user (" + net::user_text(peer->owner) +
-         "), not by an engine of yours, so nothing was sent to it; start the game yourself, or "
-         "give the port of your own engine";
+  return {port_text(port) + (from.empty() ? "" : " (the port in " + from + ")") +
+              " is served by a program of another user (" + net::user_text(peer->owner) +
+              "), not by an engine of yours, so nothing was sent to it; start the game yourself, "
+              "or give the port of your own engine",
+          {}};
 }
 
 struct RequestBody {
@@ -204,11 +228,14 @@ EngineFound connect_to_engine(std::uint16_t port, const std::string& from,
     found.why_none = not_connected(status, found.socket, port, from);
     return found;
   }
-  if (std::string refusal = not_ours(found.socket, port, from); !refusal.empty()) {
+  OwnerCheck owner = check_owner(found.socket, port, from);
+  if (!owner.refusal.empty()) {
     found.socket = TcpSocket();
-    found.why_none = std::move(refusal);
+    found.why_none = std::move(owner.refusal);
+    found.refused = true;
     return found;
   }
+  found.warning = std::move(owner.warning);
   if (game) {
     ExchangeResult name =
         exchange_over(found.socket, tcp_request("outs gnam"), kWaitLimit, cancel, where);
@@ -226,7 +253,9 @@ EngineFound connect_to_engine(std::uint16_t port, const std::string& from,
                        base::quoted_safely(*game) + "\", so the command was not sent to it";
       return found;
     }
-    return connect_to_engine(port, from, std::nullopt, cancel);
+    EngineFound again = connect_to_engine(port, from, std::nullopt, cancel);
+    again.warning = found.warning;
+    return again;
   }
   found.where = where;
   return found;
@@ -248,6 +277,7 @@ EngineFound find_engine(const std::string& home, const std::optional<std::string
     }
     if (found.why_none.empty()) {
       found.why_none = engine.why_none;
+      found.refused = engine.refused;
     }
   }
   if (found.why_none.empty()) {
@@ -281,7 +311,12 @@ ExchangeResult TcpRoute::exchange(std::string_view text, milliseconds limit,
     }
     return result;
   }
-  return exchange_over(found.socket, request, limit, cancel, found.where, reading_report_);
+  ExchangeResult result =
+      exchange_over(found.socket, request, limit, cancel, found.where, reading_report_);
+  if (!found.warning.empty()) {
+    result.late_notice += (result.late_notice.empty() ? "" : "; ") + found.warning;
+  }
+  return result;
 }
 
 std::string TcpRoute::where() const {

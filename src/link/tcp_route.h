@@ -87,7 +87,11 @@ struct EngineFound {
   TcpSocket socket;
   std::string where;     // the engine, for messages
   std::string why_none;  // with no socket: what was found instead
+  std::string warning;   // what a person should know of the engine found
   bool cancelled = false;
+  // With no socket: a program was there but was not to be sent the command,
+  // as it is another user's or nobody can tell whose.
+  bool refused = false;
 };
 
 // Connects to the engine on `port` (`from`: the port file that named it,

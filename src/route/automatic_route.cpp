@@ -49,8 +49,21 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
       return result;
     }
     if (found.socket.is_open()) {
-      return link::exchange_over(found.socket, link::tcp_request(text), limit, cancel, found.where,
-                                 reading_report_);
+      ExchangeResult result = link::exchange_over(found.socket, link::tcp_request(text), limit,
+                                                  cancel, found.where, reading_report_);
+      if (!found.warning.empty()) {
+        result.late_notice += (result.late_notice.empty() ? "" : "; ") + found.warning;
+      }
+      return result;
+    }
+    // The engine that the port file names is there but not to be used: that
+    // is the cause, not a game side that has yet to start.
+    if (found.refused) {
+      ExchangeResult result;
+      result.no_answer_reason = (game_ ? "no answer from \"" + base::quoted_safely(*game_) + "\": "
+                                       : std::string("no answer from the game: ")) +
+                                found.why_none;
+      return result;
     }
     why_no_engine = found.why_none;
   } catch (const link::ExchangeError& error) {

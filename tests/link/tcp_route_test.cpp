@@ -19,8 +19,10 @@
 #include <fstream>
 #include <thread>
 
+#include "link/socket_queues.h"
 #include "link/tcp_route.h"
 #include "support/fake_engine.h"
+#include "support/run_program.h"
 #include "support/test_process.h"
 
 namespace quorlin::link {
@@ -413,6 +415,118 @@ TEST_F(PortFiles, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
     EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
   }
 }
+
+// quorlin-inject with the home of the test, and with what the system tells
+// of a socket's owner taken away as `diag` and `proc` say.
+testing::Ran inject_without(const std::string& home, const std::string& diag,
+                            const std::string& proc, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"/usr/bin/env",
+                                   "HOME=" + home,
+                                   "LD_PRELOAD=" QUORLIN_DIAG_SHIM,
+                                   "QUORLIN_TEST_DIAG=" + diag,
+                                   "QUORLIN_TEST_PROC=" + proc,
+                                   QUORLIN_INJECT_PATH};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return testing::run_program(argv);
+}
+
+TEST_F(PortFiles, WithoutSockDiagTheTablesOfProcStillTellTheOwner) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root, to listen as another user";
+  }
+  OtherUsersListener other;
+  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
+  write(".creaturesengine", std::to_string(other.port()));
+  for (const char* diag : {"refuse", "empty"}) {
+    SCOPED_TRACE(diag);
+    const testing::Ran ran = inject_without(home_, diag, "", {"--tcp", "outs gnam"});
+    EXPECT_EQ(ran.exit_code, 3) << ran.err;
+    EXPECT_THAT(ran.err, HasSubstr("is served by a program of another user (uid 65534"));
+    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+  }
+}
+
+TEST_F(PortFiles, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOneAWarnedSend) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root, to listen as another user";
+  }
+  OtherUsersListener other;
+  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
+  write(".creaturesengine", std::to_string(other.port()));
+  for (const std::vector<std::string>& route :
+       {std::vector<std::string>{"--tcp"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(route.empty() ? "no route option" : "--tcp");
+    std::vector<std::string> arguments = route;
+    arguments.push_back("setv game \"secret\" 42 outs gnam");
+    const testing::Ran ran = inject_without(home_, "refuse", "refuse", arguments);
+    EXPECT_EQ(ran.exit_code, 3) << ran.err;
+    EXPECT_THAT(ran.err, HasSubstr("was sent nothing: the system does not tell whose program "
+                                   "serves it"));
+    EXPECT_THAT(ran.err, HasSubstr("give --tcp=" + std::to_string(other.port())));
+    EXPECT_LT(ran.took, std::chrono::seconds(3)) << "waited for a game side instead";
+    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+  }
+  const FakeEngine engine(echo);
+  const testing::Ran given = inject_without(home_, "empty", "refuse",
+                                            {"--tcp=" + std::to_string(engine.port()), "outv 1"});
+  EXPECT_EQ(given.exit_code, 0) << given.err;
+  EXPECT_EQ(given.out, "ran: outv 1\n");
+  EXPECT_THAT(given.err, HasSubstr("the system does not tell who serves port " +
+                                   std::to_string(engine.port())));
+}
+
+struct TableCase {
+  const char* name;
+  std::string line;
+  std::optional<std::uint32_t> owner;
+  std::size_t unread = 0;
+};
+
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
+
+class ProcTable : public ::testing::TestWithParam<TableCase> {};
+
+// The engine's end of a connection from 127.0.0.1:40000 to 127.0.0.1:20001.
+TEST_P(ProcTable, FindsTheEnginesEndByItsAddresses) {
+  const std::string table =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+      "timeout inode\n" +
+      GetParam().line + "\n";
+  const net::TcpEnds ends{htonl(INADDR_LOOPBACK), 20001, htonl(INADDR_LOOPBACK), 40000};
+  const std::optional<net::PeerEnd> found = net::end_in_table(table, ends);
+  ASSERT_EQ(found.has_value(), GetParam().owner.has_value());
+  if (found) {
+    EXPECT_EQ(found->owner, *GetParam().owner);
+    EXPECT_EQ(found->unread, GetParam().unread);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcTable,
+    ::testing::Values(
+        TableCase{"ipv4",
+                  "   3: 0100007F:4E21 0100007F:9C40 01 00000000:00000A00 00:00000000 "
+                  "00000000  1000        0 4711 1 0 20 4 30 10 -1",
+                  1000, 0xA00},
+        TableCase{"mapped_ipv6",
+                  "   0: 0000000000000000FFFF00000100007F:4E21 "
+                  "0000000000000000FFFF00000100007F:9C40 01 00000000:00000000 00:00000000 "
+                  "00000000 65534        0 99 1",
+                  65534, 0},
+        TableCase{"the_listener_is_not_the_peer",
+                  "   0: 0100007F:4E21 00000000:0000 0A 00000000:00000000 00:00000000 00000000  "
+                  "1000        0 12 1",
+                  std::nullopt},
+        TableCase{"our_own_end_is_not_the_peer",
+                  "   1: 0100007F:9C40 0100007F:4E21 01 00000000:00000000 00:00000000 00000000  "
+                  "0        0 13 1",
+                  std::nullopt},
+        TableCase{"a_mangled_queue",
+                  "   3: 0100007F:4E21 0100007F:9C40 01 00000000 00:00000000 "
+                  "00000000  1000        0 4711 1",
+                  std::nullopt},
+        TableCase{"a_short_line", "   3: 0100007F:4E21 0100007F:9C40 01", std::nullopt}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace
 }  // namespace quorlin::link
