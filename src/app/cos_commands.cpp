@@ -135,8 +135,11 @@ void install_cos(QuorlinFrame& window, bool removal) {
         break;
       case route::CosStop::kInterrupted:
       case route::CosStop::kRefused:
-        message = "cancelled before the game answered " + outcome.part->name +
-                  "; the game may still run it" + taken_line(sent);
+        message = (outcome.part_sent ? "cancelled before the game answered " + outcome.part->name +
+                                           "; the game may still run it"
+                                     : "cancelled before " + outcome.part->name +
+                                           " was sent; the game has none of it") +
+                  taken_line(sent);
         break;
     }
     toolkit::show_message(window.message_pane(), message + notices, style);

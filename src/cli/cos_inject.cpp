@@ -99,7 +99,9 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
     case route::CosStop::kRefused:
       return kExitError;
     case route::CosStop::kInterrupted:
-      tell("interrupted before the game answered " + outcome.part->name);
+      tell(outcome.part_sent
+               ? "interrupted before the game answered " + outcome.part->name
+               : "interrupted before " + outcome.part->name + " was sent; the game has none of it");
       break;
     case route::CosStop::kNoAnswer:
       std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());

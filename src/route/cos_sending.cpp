@@ -1,5 +1,7 @@
 #include "route/cos_sending.h"
 
+#include <algorithm>
+
 #include "caos/cos_file.h"
 
 namespace quorlin::route {
@@ -25,6 +27,16 @@ CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& 
   };
   CosSent outcome;
   for (const caos::CosRequest& part : parts) {
+    // A fast game answers before any wait looks at the flag, so it is
+    // looked at here too: giving up stops the file between two parts.
+    if (cancel != nullptr && cancel->load()) {
+      outcome.stop = CosStop::kInterrupted;
+      outcome.part = &part;
+      outcome.part_sent = false;
+      outcome.result = link::ExchangeResult();
+      outcome.result.outcome = link::Outcome::kInterrupted;
+      return outcome;
+    }
     tell(route.warning_for(part.text));
     outcome.result = route.exchange(part.text, link::kWaitLimit, cancel);
     tell(outcome.result.late_notice);
@@ -53,8 +65,13 @@ CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& 
 
 std::string part_list(const std::vector<std::string>& sent) {
   std::string list;
-  for (const std::string& name : sent) {
-    list += (list.empty() ? "" : ", ") + name;
+  const std::size_t shown = std::min(sent.size(), kPartsNamed);
+  for (std::size_t i = 0; i < shown; ++i) {
+    list += (i == 0 ? "" : ", ") + sent[i];
+  }
+  if (shown < sent.size()) {
+    list += " and " + std::to_string(sent.size() - shown) + " more, " +
+            std::to_string(sent.size()) + " parts in all";
   }
   return list;
 }

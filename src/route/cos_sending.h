@@ -37,6 +37,7 @@ enum class CosStop {
 struct CosSent {
   CosStop stop = CosStop::kAllSent;
   const caos::CosRequest* part = nullptr;  // the part it stopped at, when it did
+  bool part_sent = true;                   // false when it stopped before sending that part
   link::ExchangeResult result;             // that part's exchange, or the last one's
 };
 
@@ -49,13 +50,17 @@ struct CosListener {
 };
 
 // Sends the parts in order, stopping at the first that does not go
-// through. `sent` gets the name of each part that the game took, as it
-// does, so that it holds them when the route throws (its errors pass on).
+// through, or before the next part once `cancel` is set. `sent` gets the name of each part that the
+// game took, as it does, so that it holds them when the route throws (its errors pass on).
 CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent);
 
-// The parts' names, "a, b, c", for saying what the game has taken.
+// The parts' names, "a, b, c", for saying what the game has taken; past
+// kPartsNamed of them, the first few and "and N more, M parts in all".
 std::string part_list(const std::vector<std::string>& sent);
+
+// How many parts part_list names before it counts the rest.
+inline constexpr std::size_t kPartsNamed = 5;
 
 }  // namespace quorlin::route

@@ -164,6 +164,32 @@ TEST(InjectAndStandIn, ACosFileInstallsItsScriptsAndRemovesThem) {
   std::remove(file.c_str());
 }
 
+// A game that answers at once gives the wait no time to see Ctrl+C, so the
+// install must stop between two parts, short of its install script.
+TEST(InjectAndStandIn, CtrlCStopsALongCosInstallBetweenTwoParts) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  std::string cos;
+  for (int i = 1; i <= 40'000; ++i) {
+    cos += "scrp 2 8 " + std::to_string(i) + " 1\n  outv 1\nendm\n";
+  }
+  cos += "setv game \"installed\" 1\n";
+  const std::string file = testing::temporary_path("cos");
+  std::ofstream(file, std::ios::binary) << cos;
+  testing::Background running({kInject, "--cos", file});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(running.stop(SIGINT), 130) << running.err();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+  EXPECT_THAT(running.err(), HasSubstr("was sent; the game has none of it"));
+  EXPECT_THAT(running.err(),
+              ::testing::MatchesRegex("(.|\n)*taken by the game: the event script 2 8 1 1, the "
+                                      "event script 2 8 2 1, (.|\n)* and [0-9]+ more, [0-9]+ "
+                                      "parts in all\n"));
+  EXPECT_EQ(inject({"outv game \"installed\""}).out, "0\n");
+  std::remove(file.c_str());
+}
+
 TEST(InjectAndStandIn, ACosFilesErrorNamesThePartAndItsLineInTheFile) {
   StandIn game;
   ASSERT_TRUE(game.ready());

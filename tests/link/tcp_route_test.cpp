@@ -21,6 +21,7 @@
 
 #include "link/socket_queues.h"
 #include "link/tcp_route.h"
+#include "route/automatic_route.h"
 #include "support/fake_engine.h"
 #include "support/run_program.h"
 #include "support/test_process.h"
@@ -453,19 +454,13 @@ TEST_F(PortFiles, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOn
   OtherUsersListener other;
   ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
   write(".creaturesengine", std::to_string(other.port()));
-  for (const std::vector<std::string>& route :
-       {std::vector<std::string>{"--tcp"}, std::vector<std::string>{}}) {
-    SCOPED_TRACE(route.empty() ? "no route option" : "--tcp");
-    std::vector<std::string> arguments = route;
-    arguments.push_back("setv game \"secret\" 42 outs gnam");
-    const testing::Ran ran = inject_without(home_, "refuse", "refuse", arguments);
-    EXPECT_EQ(ran.exit_code, 3) << ran.err;
-    EXPECT_THAT(ran.err, HasSubstr("was sent nothing: the system does not tell whose program "
-                                   "serves it"));
-    EXPECT_THAT(ran.err, HasSubstr("give --tcp=" + std::to_string(other.port())));
-    EXPECT_LT(ran.took, std::chrono::seconds(3)) << "waited for a game side instead";
-    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
-  }
+  const testing::Ran ran =
+      inject_without(home_, "refuse", "refuse", {"--tcp", "setv game \"secret\" 42 outs gnam"});
+  EXPECT_EQ(ran.exit_code, 3) << ran.err;
+  EXPECT_THAT(ran.err,
+              HasSubstr("was sent nothing: the system does not tell whose program serves it"));
+  EXPECT_THAT(ran.err, HasSubstr("give --tcp=" + std::to_string(other.port())));
+  EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
   const FakeEngine engine(echo);
   const testing::Ran given = inject_without(home_, "empty", "refuse",
                                             {"--tcp=" + std::to_string(engine.port()), "outv 1"});
@@ -473,6 +468,25 @@ TEST_F(PortFiles, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOn
   EXPECT_EQ(given.out, "ran: outv 1\n");
   EXPECT_THAT(given.err, HasSubstr("the system does not tell who serves port " +
                                    std::to_string(engine.port())));
+}
+
+// The cause is known, so no game side is waited for.
+TEST_F(PortFiles, WithoutARouteOptionAnotherUsersPortIsToldAtOnce) {
+  if (::getuid() != 0) {
+    GTEST_SKIP() << "needs root, to listen as another user";
+  }
+  OtherUsersListener other;
+  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
+  write(".creaturesengine", std::to_string(other.port()));
+  route::AutomaticRoute route(game_names(testing::unique_name("game")), home_);
+  const auto start = std::chrono::steady_clock::now();
+  const ExchangeResult result = route.exchange("outs gnam", kLong, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
+  EXPECT_THAT(result.no_answer_reason,
+              StartsWith("no answer from the game: port " + std::to_string(other.port())));
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("another user (uid 65534"));
+  EXPECT_EQ(other.bytes_taken(), 0);
 }
 
 struct TableCase {
