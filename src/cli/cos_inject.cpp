@@ -22,7 +22,8 @@ namespace {
 using caos::CosRequest;
 
 void tell(const std::string& message) {
-  std::fprintf(stderr, "quorlin-inject: %s\n", message.c_str());
+  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
+  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
 }
 
 // So that the modder knows what the game has of the file now.
@@ -79,7 +80,8 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
   listener.answered = [&injection](const CosRequest&, const link::ExchangeResult& result) {
     const std::string& reply =
         injection.bytes && !result.binary_reply.empty() ? result.binary_reply : result.reply;
-    if (!reply.empty() && !write_reply(reply, injection.bytes)) {
+    if (!reply.empty() &&
+        !write_reply(injection.show_controls ? controls_shown(reply) : reply, injection.bytes)) {
       tell(std::string("could not write the reply: ") + std::strerror(errno));
       return false;
     }

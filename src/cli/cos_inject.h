@@ -19,6 +19,7 @@ struct CosInjection {
   bool removal = false;        // --remove: the removal script alone
   bool dry_run = false;        // print the requests, send nothing
   bool bytes = false;          // --bytes: replies printed unconverted
+  bool show_controls = false;  // replies' control characters written \xHH (a terminal)
 };
 
 // Sends the parts, printing each reply that holds anything on standard

@@ -30,7 +30,8 @@ namespace {
 using namespace quorlin::cli;
 
 int fail(const std::string& message, int code) {
-  std::fprintf(stderr, "quorlin-inject: %s\n", message.c_str());
+  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
+  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
   return code;
 }
 
@@ -145,6 +146,7 @@ int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   injection.removal = options.remove;
   injection.dry_run = options.dry_run;
   injection.bytes = options.bytes;
+  injection.show_controls = !options.raw && stdout_is_terminal();
   try {
     return inject_cos(route, injection, &interrupt_flag());
   } catch (const quorlin::caos::CosFileError& error) {
@@ -226,7 +228,9 @@ int inject(const Options& options) {
     fail(unknown, 0);
   }
   const bool binary = options.bytes && !result.binary_reply.empty();
-  if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes)) {
+  const std::string& reply = binary ? result.binary_reply : result.reply;
+  if (!write_reply(!options.raw && stdout_is_terminal() ? controls_shown(reply) : reply,
+                   options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
   if (result.outcome == quorlin::link::Outcome::kGameError) {

@@ -12,6 +12,7 @@
 #include "base/text_position.h"
 #include "cli/console.h"
 #include "cli/cos_messages.h"
+#include "cli/input_bytes.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/exchange.h"
@@ -27,7 +28,8 @@ using std::chrono::milliseconds;
 constexpr std::size_t kLongestRecord = 2 * (link::kBlockSize - 25);
 
 void tell(const std::string& message) {
-  std::fprintf(stderr, "quorlin-inject: %s\n", message.c_str());
+  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
+  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
 }
 
 struct Record {
@@ -37,15 +39,24 @@ struct Record {
 };
 
 // The next command from `input`, up to `end` or the input's end; nothing
-// at the input's end. Reads a byte at a time from the stream's buffer, so
-// that a command is sent as soon as its end has come. `at`, the position
-// of the input's next byte, moves past each byte read.
-std::optional<Record> next_record(std::FILE* input, char end, base::TextPosition& at) {
+// at the input's end, or when it could not be read (`status` says which:
+// InputBytes' kEnd, kFailed or kCancelled). A command is sent as soon as
+// its end has come. `at`, the position of the input's next byte, moves
+// past each byte read.
+std::optional<Record> next_record(InputBytes& input, char end, base::TextPosition& at,
+                                  const std::atomic<bool>& cancel, int& status) {
   Record record;
   record.start = at;
-  int c = 0;
   bool any = false;
-  while ((c = std::getc(input)) != EOF) {
+  for (;;) {
+    const int c = input.next(cancel);
+    if (c < 0) {
+      status = c;
+      if (c != InputBytes::kEnd || !any) {
+        return std::nullopt;
+      }
+      return record;
+    }
     any = true;
     base::advance(at, static_cast<char>(c));
     if (static_cast<char>(c) == end) {
@@ -57,10 +68,6 @@ std::optional<Record> next_record(std::FILE* input, char end, base::TextPosition
       record.too_long = true;
     }
   }
-  if (!any) {
-    return std::nullopt;
-  }
-  return record;
 }
 
 // "command 3 (outv frob)": its number, and its first line quoted short.
@@ -107,7 +114,14 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
     return exit_status_of(result);
   }
   const bool binary = options.bytes && !result.binary_reply.empty();
-  if (!write_reply(binary ? result.binary_reply : result.reply, options.bytes, end)) {
+  std::string reply = binary ? result.binary_reply : result.reply;
+  if (!options.zero) {
+    reply = on_one_line(reply);  // so that replies and commands pair up
+  }
+  if (!options.raw && stdout_is_terminal()) {
+    reply = controls_shown(reply);
+  }
+  if (!write_reply(reply, options.bytes, end)) {
     tell(std::string("could not write the reply: ") + std::strerror(errno));
     return kExitError;
   }
@@ -155,11 +169,15 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
   const std::string label =
       options.file && *options.file != "-" ? *options.file : std::string(kStandardInputLabel);
   base::TextPosition at;
+  InputBytes bytes(input);
   while (!cancel.load()) {
-    errno = 0;
-    std::optional<Record> record = next_record(input, end, at);
+    int status = InputBytes::kEnd;
+    std::optional<Record> record = next_record(bytes, end, at, cancel, status);
     if (!record) {
-      if (std::ferror(input)) {
+      if (status == InputBytes::kCancelled) {
+        return interrupted_exit_code();
+      }
+      if (status == InputBytes::kFailed) {
         tell("could not read " + input_name + ": " + std::strerror(errno));
         return std::max(worst, kExitError);
       }
@@ -173,7 +191,7 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
       continue;
     }
     const std::string name = named(number, record->bytes);
-    int status = kExitError;
+    status = kExitError;
     if (record->too_long) {
       tell(name + " holds more than the game's block can take (" +
            link::with_thousands(link::kBlockSize - 25) + " characters); shorten it");
@@ -219,7 +237,8 @@ int inject_watch(link::Route& route, const Options& options, const std::string& 
     if (result.answered()) {
       const bool binary = options.bytes && !result.binary_reply.empty();
       const std::string& reply = binary ? result.binary_reply : result.reply;
-      shown = options.bytes ? reply : utf8_of_game_text(reply);
+      const std::string seen = in_place && !options.raw ? controls_shown(reply) : reply;
+      shown = options.bytes ? seen : utf8_of_game_text(seen);
     } else {
       shown = "(" + link::no_answer_text(result, link::kWaitLimit) + ")";
     }

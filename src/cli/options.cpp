@@ -23,10 +23,12 @@ std::string usage() {
          "  -f, --file FILE  send the contents of FILE (- for standard input)\n"
          "  --each           send each line of standard input (or of FILE) as a\n"
          "                   command of its own, through one way to the game, and\n"
-         "                   print each reply followed by a line feed; see \"Many\n"
+         "                   print each reply on a line of its own (its line\n"
+         "                   feeds written \\n and backslashes \\\\); see \"Many\n"
          "                   commands\" below\n"
          "  -0               with --each, commands end at a 0 byte instead of a line\n"
-         "                   feed, so that one may span lines; replies end the same\n"
+         "                   feed, so that one may span lines; replies end the same,\n"
+         "                   and are written as they are\n"
          "  --keep-going     with --each, go on after a command that fails\n"
          "  --watch MS       send the command every MS milliseconds and print each\n"
          "                   reply with its time, until Ctrl+C\n"
@@ -36,7 +38,9 @@ std::string usage() {
          "  --remove         with --cos, send only the file's removal script\n"
          "  --dry-run        with --cos, print the requests that would be sent, one\n"
          "                   for each part, and send nothing\n"
-         "  --bytes          send and print the game's bytes as they are, unconverted\n" +
+         "  --bytes          send and print the game's bytes as they are, unconverted\n"
+         "  --raw            on a terminal, write a reply's control characters as\n"
+         "                   they are, not as \\xHH\n" +
          std::string(route::kRouteOptionsHelp) +
          "  --               take everything after this as COMMAND\n"
          "  -h, --help       show this help\n"
@@ -50,7 +54,9 @@ std::string usage() {
          "UTF-8 when they are valid UTF-8, and otherwise taken as the game's bytes as\n"
          "they are. The reply is printed as characters (UTF-8), and a line feed is\n"
          "added to a reply that does not end with one. --bytes turns every\n"
-         "conversion off, both ways.\n"
+         "conversion off, both ways. On a terminal, a reply's control characters\n"
+         "other than line feed and tab are shown as \\xHH, so that the terminal\n"
+         "obeys none of them; --raw, or a pipe, gets them as they are.\n"
          "\n"
          "A .cos file: the commands at its top level are the install script; each\n"
          "'scrp F G S E' ... 'endm' is an event script; everything after a word\n"
@@ -144,6 +150,8 @@ Options parse_options(const std::vector<std::string>& arguments, bool slash_ques
       only_words = true;
     } else if (word == "--bytes") {
       options.bytes = true;
+    } else if (word == "--raw") {
+      options.raw = true;
     } else if (route::take_route_option(arguments, i, options.route)) {
     } else if (word == "-f" || word == "--file") {
       if (i + 1 >= arguments.size()) {

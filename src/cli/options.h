@@ -30,6 +30,7 @@ struct Options {
   bool remove = false;                 // --remove: the .cos file's removal script
   bool dry_run = false;                // --dry-run: print the .cos file's requests only
   bool bytes = false;                  // --bytes: the game's bytes both ways, unconverted
+  bool raw = false;                    // --raw: a reply's control characters as they are
   bool each = false;        // --each: one command per line (or record) of standard input or FILE
   bool zero = false;        // -0: with --each, commands end at a 0 byte, not a line feed
   bool keep_going = false;  // --keep-going: with --each, on after a command that fails

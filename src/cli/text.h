@@ -4,6 +4,7 @@
 // (base/game_text.h), and replies written to a stream.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/game_text.h"
@@ -25,5 +26,18 @@ enum class ReplyEnd { kLineIfMissing, kLineFeed, kZeroByte };
 // UTF-8, then its end, and flushes; false, with errno set, on failure.
 bool write_reply_to(std::FILE* stream, std::string_view game_text, bool as_bytes,
                     ReplyEnd end = ReplyEnd::kLineIfMissing);
+
+// A reply on one line, for many replies in a row: each line feed written
+// \n and each backslash \\.
+std::string on_one_line(std::string_view game_text);
+
+// What a terminal shows of a reply, so that it obeys none of it: each
+// control character but line feed and tab (codes 0 to 31, 127, and 128 to
+// 159) written \xHH.
+std::string controls_shown(std::string_view game_text);
+
+// The same for a message in UTF-8, whose controls of 128 to 159 are two
+// bytes each.
+std::string controls_shown_in_utf8(std::string_view utf8_text);
 
 }  // namespace quorlin::cli

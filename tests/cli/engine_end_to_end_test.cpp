@@ -257,6 +257,13 @@ TEST_F(Engine, EachLineIsACommandOnAConnectionOfItsOwn) {
   const Ran ran = inject({"--tcp", "--each"}, lines);
   EXPECT_EQ(ran.exit_code, 0) << ran.err;
   EXPECT_EQ(ran.out, replies);
+
+  const Ran lines_within = inject({"--tcp", "--each"}, "outs \"a\\nb\"\nouts \"c\\\\d\"\n");
+  EXPECT_EQ(lines_within.out, "a\\nb\nc\\\\d\n") << "one reply, one line";
+  const char records[] = "outs \"a\\nb\"\0";
+  const Ran as_they_are =
+      inject({"--tcp", "--each", "-0"}, std::string(records, sizeof records - 1));
+  EXPECT_EQ(as_they_are.out, std::string("a\nb\0", 4));
 }
 
 TEST_F(Engine, AnotherGameIsNeverSentTheCommand) {

@@ -1,9 +1,12 @@
 // quorlin-inject against quorlin-standin, both as real processes under the
 // game's own names, as a modder's script would use them.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -626,6 +629,49 @@ TEST(InjectAndStandIn, EachSendsEveryLineAndPrintsEveryReply) {
       "2\0";
   EXPECT_EQ(records.out, std::string(replies_0, sizeof replies_0 - 1))
       << "a command may span lines";
+}
+
+// The input's writer is still there but silent: the wait for the next line
+// must end at the interrupt, and nothing more is sent.
+TEST(InjectAndStandIn, EachEndsAtOnceOnAnInterruptWhileItWaitsForInput) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string fifo = testing::temporary_path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string first = "setv game \"each\" 1\n";
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    testing::Background running({kInject, "--each"}, fifo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(running.stop(signal), 128 + signal) << running.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(running.err(), "");
+    const std::string more = "setv game \"each\" 2\n";
+    ASSERT_EQ(::write(writer, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+    ::close(writer);
+    std::remove(fifo.c_str());
+    EXPECT_EQ(inject({"outv game \"each\""}).out, "1\n");
+  }
+}
+
+// On a terminal (here script(1)'s), a reply's controls are shown, not obeyed;
+// --raw and a pipe get them as they are.
+TEST(InjectAndStandIn, ARepliesControlCharactersAreShownEscapedOnATerminal) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << "outs \"\x1b[2Jhi\r\"";
+  const std::string run = std::string(kInject) + " -f " + file;
+  const Ran shown = testing::run_program({"/usr/bin/script", "-qec", run, "/dev/null"});
+  EXPECT_EQ(shown.out, "\\x1b[2Jhi\\x0d\r\n");
+  const Ran raw = testing::run_program({"/usr/bin/script", "-qec", run + " --raw", "/dev/null"});
+  EXPECT_EQ(raw.out, "\x1b[2Jhi\r\r\n");
+  EXPECT_EQ(inject({"-f", file}).out, "\x1b[2Jhi\r\n");
+  std::remove(file.c_str());
 }
 
 TEST(InjectAndStandIn, EachStopsAtTheFirstFailureAndKeepGoingGoesOnToTheHighestStatus) {

@@ -59,5 +59,36 @@ TEST(GameText, ACharacterAbove00FFIsRefusedWithItsPlace) {
   }
 }
 
+TEST(Replies, AreShownSoThatATerminalObeysNoneOfThem) {
+  struct Case {
+    const char* name;
+    std::string game_text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "a b\tc\n", "a b\tc\n"},
+      {"a title and a cleared screen", "\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
+      {"a carriage return and a 0 byte", std::string("a\rb\0", 4), "a\\x0db\\x00"},
+      {"delete and a C1 control",
+       "\x7f\x9b"
+       "2J",
+       "\\x7f\\x9b"
+       "2J"},
+      {"Latin-1 above them", "caf\xE9\xA0", "caf\xE9\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(controls_shown(c.game_text), c.shown);
+    EXPECT_EQ(controls_shown_in_utf8(utf8_of_game_text(c.game_text)), utf8_of_game_text(c.shown));
+  }
+}
+
+TEST(Replies, OnOneLineWriteLineFeedsAndBackslashesSoThatTheyReadBack) {
+  EXPECT_EQ(on_one_line("a\nb"), "a\\nb");
+  EXPECT_EQ(on_one_line("a\\nb"), "a\\\\nb") << "a backslash and an n, not a line feed";
+  EXPECT_EQ(on_one_line("\n"), "\\n");
+  EXPECT_EQ(on_one_line("tab\tstays"), "tab\tstays");
+}
+
 }  // namespace
 }  // namespace quorlin::cli

@@ -92,9 +92,9 @@ Ran run_program(const std::vector<std::string>& argv, const std::string& input) 
   return ran;
 }
 
-Background::Background(const std::vector<std::string>& argv)
+Background::Background(const std::vector<std::string>& argv, const std::string& input)
     : err_file_(temporary_path("background-err")) {
-  pid_ = spawn(argv, "/dev/null", "/dev/null", err_file_);
+  pid_ = spawn(argv, input, "/dev/null", err_file_);
 }
 
 Background::~Background() {

@@ -24,7 +24,8 @@ Ran run_program(const std::vector<std::string>& argv, const std::string& input =
 // scope if it was not stopped.
 class Background {
  public:
-  explicit Background(const std::vector<std::string>& argv);
+  // Its standard input is the file at `input` (a named pipe, say).
+  explicit Background(const std::vector<std::string>& argv, const std::string& input = "/dev/null");
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
   ~Background();
