@@ -126,8 +126,9 @@ std::string outcome_words(const link::ExchangeResult& result,
 
 std::string inject(QuorlinFrame& window) {
   const auto body = [&window] {
-    clear_panes(window);
+    // Read first: a text that cannot be sent leaves the panes as they were.
     const std::string command = toolkit::gadget_value(window.input_pane());
+    clear_panes(window);
     window.remember(command);
     // Closing the window or Escape ends the wait; only a close ends the
     // command's handling too.
@@ -158,6 +159,16 @@ std::string inject(QuorlinFrame& window) {
 std::string on_inject(toolkit::Sheet& gadget) { return inject(window_of(gadget)); }
 
 void walk_history(QuorlinFrame& window, bool back) {
+  // A file's text is the modder's work: an old command never takes its place.
+  if (!window.document().path.empty()) {
+    toolkit::show_message(window.message_pane(),
+                          "Ctrl+Up and Ctrl+Down walk the commands sent before only in a text "
+                          "that is no file's, so " +
+                              window.document().path +
+                              " is left as it is; choose File > New to walk them.",
+                          toolkit::NoticeStyle::kInformation);
+    return;
+  }
   History& history = window.history();
   const std::optional<std::string> shown =
       back ? history.older(toolkit::gadget_value(window.input_pane())) : history.newer();

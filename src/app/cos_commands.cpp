@@ -57,8 +57,9 @@ std::string tell_game_error(QuorlinFrame& window, std::string_view text,
 
 void install_cos(QuorlinFrame& window, bool removal) {
   const auto body = [&window, removal] {
-    clear_panes(window);
+    // Read first: a text that cannot be sent leaves the panes as they were.
     const std::string text = toolkit::gadget_value(window.input_pane());
+    clear_panes(window);
     route::CosParts parts;
     try {
       parts = route::cos_parts(text, window.route().script_form(), removal);

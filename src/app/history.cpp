@@ -13,12 +13,17 @@ History::History(std::vector<std::string> entries) : entries_(std::move(entries)
 
 void History::add(const std::string& command) {
   shown_.reset();
-  if (!entries_.empty() && entries_.back() == command) {
+  add_to(entries_, command);
+}
+
+void History::add_to(std::vector<std::string>& entries, const std::string& command) {
+  if (!entries.empty() && entries.back() == command) {
     return;
   }
-  entries_.push_back(command);
-  if (entries_.size() > kMostKept) {
-    entries_.erase(entries_.begin());
+  entries.push_back(command);
+  if (entries.size() > kMostKept) {
+    entries.erase(entries.begin(),
+                  entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - kMostKept));
   }
 }
 

@@ -21,6 +21,9 @@ class History {
   // oldest go past kMostKept. Ends a walk.
   void add(const std::string& command);
 
+  // The same rule for a list of entries, newest last.
+  static void add_to(std::vector<std::string>& entries, const std::string& command);
+
   // One step of a walk: the entry before or after the one shown, or nothing
   // at either end. `editing` is the pane's text; the first step back keeps
   // it, and the last step forward gives it back.

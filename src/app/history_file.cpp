@@ -31,4 +31,14 @@ void write_state_list(const std::string& label, const std::string& path,
   write_state_file(label, path, history_file_text(entries));
 }
 
+std::vector<std::string> update_state_list(
+    const std::string& label, const std::string& path,
+    const std::function<void(std::vector<std::string>&)>& change) {
+  const StateLock lock(label, path);
+  std::vector<std::string> entries = read_state_list(label, path).entries;
+  change(entries);
+  write_state_list(label, path, entries);
+  return entries;
+}
+
 }  // namespace quorlin::app

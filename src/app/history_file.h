@@ -3,6 +3,7 @@
 // Where the window keeps its history across runs, and how it reads and
 // writes it: a state file (state_file.h) named "history".
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ void write_history(const std::string& path, const std::vector<std::string>& entr
 // The same for any list that the window keeps a line an entry, `label`
 // naming it in messages.
 HistoryRead read_state_list(const std::string& label, const std::string& path);
+
+// Changes the list kept in `path` by `change`, under the file's lock, so
+// that the entries another window wrote meanwhile are kept: reads it
+// afresh, changes it, and writes it back. Returns the list as written.
+// Throws std::runtime_error as write_state_list does, or when the lock
+// cannot be taken, having changed nothing.
+std::vector<std::string> update_state_list(
+    const std::string& label, const std::string& path,
+    const std::function<void(std::vector<std::string>&)>& change);
 void write_state_list(const std::string& label, const std::string& path,
                       const std::vector<std::string>& entries);
 

@@ -119,18 +119,24 @@ void QuorlinFrame::add_recent_file(const std::string& path) {
   if (path.empty() || path.find_first_of("\r\n") != std::string::npos) {
     return;
   }
-  std::erase(recent_files_, path);
-  recent_files_.insert(recent_files_.begin(), path);
-  if (recent_files_.size() > kMostRecentFiles) {
-    recent_files_.resize(kMostRecentFiles);
-  }
-  renew_menus();
+  const auto add = [&path](std::vector<std::string>& files) {
+    std::erase(files, path);
+    files.insert(files.begin(), path);
+    if (files.size() > kMostRecentFiles) {
+      files.resize(kMostRecentFiles);
+    }
+  };
+  add(recent_files_);
   if (recent_path_.empty()) {
+    renew_menus();
     return;
   }
   try {
-    write_state_list(kRecentFilesLabel, recent_path_, recent_files_);
+    // Another window's files since this one read the list are kept too.
+    recent_files_ = update_state_list(kRecentFilesLabel, recent_path_, add);
+    renew_menus();
   } catch (const std::runtime_error& error) {
+    renew_menus();
     recent_path_.clear();
     toolkit::show_message(message_pane(),
                           std::string(error.what()) + "; the list holds until the window closes",
@@ -161,7 +167,10 @@ void QuorlinFrame::remember(const std::string& command) {
     return;
   }
   try {
-    write_history(history_path_, history_.entries());
+    // Merged with what other windows have kept since, and walked as one.
+    history_ = History(update_state_list(
+        "the history", history_path_,
+        [&command](std::vector<std::string>& entries) { History::add_to(entries, command); }));
   } catch (const std::runtime_error& error) {
     // Said once: the commands are kept for this run only from now on.
     history_path_.clear();

@@ -2,8 +2,11 @@
 
 // The window's small files in the user's state folder (its history, its
 // connection): plain files of the user's alone, written whole under another
-// name and moved into place, never followed, and never lost.
+// name and moved into place, never followed, and never lost. On Linux the
+// folder itself must be the user's own, mode 0700, and not a link, or
+// nothing is read from it or written there.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,5 +36,21 @@ StateRead read_state_file(const std::string& label, const std::string& path,
 // Throws std::runtime_error, whose message names the file and the reason,
 // having changed nothing there.
 void write_state_file(const std::string& label, const std::string& path, const std::string& text);
+
+// Held while a window reads a state file, changes it and writes it back, so
+// that two windows never write over what the other has just written: a
+// lock on a file of its own beside `path` ("history.lock"), taken within a
+// second or two. Throws std::runtime_error, naming `label`, when it cannot
+// be taken. Released when it goes.
+class StateLock {
+ public:
+  StateLock(const std::string& label, const std::string& path);
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+  ~StateLock();
+
+ private:
+  std::intptr_t handle_;
+};
 
 }  // namespace quorlin::app

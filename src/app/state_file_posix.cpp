@@ -1,6 +1,11 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +32,36 @@ bool make_folders(const std::string& folder) {
     }
   }
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// Why the state folder is not to be used, as the objects' folder is not:
+// empty when it is the user's own private folder.
+std::string why_folder_not_ours(const std::string& folder) {
+  struct stat info = {};
+  if (lstat(folder.c_str(), &info) != 0) {
+    return errno == ENOENT ? std::string()
+                           : "the state folder " + folder + " cannot be looked at (" +
+                                 system_reason(errno) + ")";
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return "the state folder " + folder +
+           " is a link, so it is not followed; remove the link, and Quorlin makes the folder";
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return "the state folder " + folder + " is not a folder, so it is not used; remove it";
+  }
+  if (info.st_uid != geteuid()) {
+    return "the state folder " + folder + " belongs to another user (uid " +
+           std::to_string(info.st_uid) +
+           "), so it is not used; ask that user or the system's administrator to remove it";
+  }
+  if ((info.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return "the state folder " + folder + " has the access rights " + mode +
+           " instead of 0700, so it is not used; make it private (chmod 700 " + folder + ")";
+  }
+  return {};
 }
 
 std::string aside_name(const std::string& path) {
@@ -66,6 +101,11 @@ StateRead set_aside(const std::string& label, const std::string& path, const std
 
 StateRead read_state_file(const std::string& label, const std::string& path,
                           const std::function<bool(std::string_view)>& readable) {
+  if (const std::string why = why_folder_not_ours(folder_of(path)); !why.empty()) {
+    StateRead refused;
+    refused.notice = label + " " + path + " was not read: " + why;
+    return refused;
+  }
   // Without following a link, and without blocking on a FIFO.
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -105,11 +145,51 @@ void write_state_file(const std::string& label, const std::string& path, const s
     throw std::runtime_error("could not make the folder " + folder + " for " + label + ": " +
                              system_reason(errno));
   }
+  if (const std::string why = why_folder_not_ours(folder); !why.empty()) {
+    throw std::runtime_error("could not write " + label + " " + path + ": " + why);
+  }
   try {
     replace_file(path, text, FileAccess::kUserOnly);
   } catch (const FileError& error) {
     throw std::runtime_error("could not write " + label + " " + path + ": " + error.what() +
                              "; the one there is unchanged");
+  }
+}
+
+StateLock::StateLock(const std::string& label, const std::string& path) : handle_(-1) {
+  const std::string folder = folder_of(path);
+  const std::string lock = path + ".lock";
+  std::string why;
+  if (!make_folders(folder)) {
+    why = system_reason(errno);
+  } else if (why = why_folder_not_ours(folder); why.empty()) {
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      why = system_reason(errno);
+    } else {
+      // A window that stopped with it held must not stall this one for ever.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline) {
+          why = errno == EWOULDBLOCK ? "another window of Quorlin holds it" : system_reason(errno);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (why.empty()) {
+        handle_ = fd;
+        return;
+      }
+      close(fd);
+    }
+  }
+  throw std::runtime_error("could not take the lock " + lock + " for " + label + ": " + why);
+}
+
+StateLock::~StateLock() {
+  if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
   }
 }
 

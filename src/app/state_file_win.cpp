@@ -96,4 +96,37 @@ void write_state_file(const std::string& label, const std::string& path, const s
   }
 }
 
+StateLock::StateLock(const std::string& label, const std::string& path)
+    : handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) {
+  const std::string lock = path + ".lock";
+  const std::wstring folder = base::wide_of_utf8(path.substr(0, path.find_last_of("\\/")));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  // Opened for this window alone: another's open fails until it is closed.
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HANDLE file =
+        CreateFileW(base::wide_of_utf8(lock).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_SHARING_VIOLATION || GetTickCount() - start >= 2000) {
+      throw std::runtime_error("could not take the lock " + lock + " for " + label + ": " +
+                               (code == ERROR_SHARING_VIOLATION
+                                    ? std::string("another window of Quorlin holds it")
+                                    : base::system_reason(static_cast<int>(code))));
+    }
+    Sleep(5);
+  }
+}
+
+StateLock::~StateLock() {
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+  }
+}
+
 }  // namespace quorlin::app

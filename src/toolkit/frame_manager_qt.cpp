@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -440,7 +441,16 @@ void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
     // line: 0.9 s, 1 MiB: minutes); anywhere, in linear time.
     editor->setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    editor->setPlainText(native_of(text));
+    if (dynamic_cast<RichTextEditor*>(&gadget) != nullptr) {
+      editor->setPlainText(native_of(text));
+    } else {
+      // In one step that Ctrl+Z takes back, as setPlainText cannot be.
+      QTextCursor all(editor->document());
+      all.beginEditBlock();
+      all.select(QTextCursor::Document);
+      all.insertText(native_of(text));
+      all.endEditBlock();
+    }
     editor->document()->setModified(true);
   }
 }

@@ -44,7 +44,11 @@ void WinFrameManager::set_text(Sheet& gadget, std::string_view text) {
                                 dynamic_cast<TextEditor&>(gadget), text);
     set_code_editor_modified(control, true);
   } else {
-    SetWindowTextW(control, wide(with_crlf(text)).c_str());
+    // Kept on the undo stack, so that Ctrl+Z brings back what was replaced.
+    SETTEXTEX how = {ST_KEEPUNDO, 1200};
+    const std::wstring native = wide(with_crlf(text));
+    SendMessageW(control, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(native.c_str()));
     code_editor_changed(control);
     set_code_editor_modified(control, true);
   }

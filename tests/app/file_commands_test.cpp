@@ -48,6 +48,7 @@ class Files : public ::testing::Test {
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
+    fs::permissions(folder_, fs::perms::owner_all);  // as a state folder must be
     frame_ = start();
   }
   void TearDown() override { fs::remove_all(folder_); }

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/choice_file.h"
+#include "app/history.h"
 #include "app/history_file.h"
 #include "app/quorlin_frame.h"
 #include "toolkit/commands.h"
@@ -83,6 +86,7 @@ TEST_F(HistoryFile, IsWrittenForTheUserAloneAndReadBack) {
 // and that is said.
 TEST_F(HistoryFile, WhatCannotBeReadIsSetAsideAndKept) {
   fs::create_directories(fs::path(path_).parent_path());
+  fs::permissions(fs::path(path_).parent_path(), fs::perms::owner_all);
   const fs::path target = folder_ / "elsewhere";
   const struct {
     const char* name;
@@ -185,6 +189,7 @@ TEST_F(HistoryInTheWindow, CtrlUpAfterARestartShowsTheCommandsNewestFirst) {
 
 TEST_F(HistoryInTheWindow, AHistoryThatCannotBeReadIsSaidOnceInTheStrip) {
   fs::create_directories(fs::path(path_).parent_path());
+  fs::permissions(fs::path(path_).parent_path(), fs::perms::owner_all);
   std::ofstream(path_) << "bad\\escape\n";
   const auto frame = start();
   const std::string said = dynamic_cast<toolkit::MessageStrip&>(frame->message_pane()).message();
@@ -205,6 +210,113 @@ TEST_F(HistoryInTheWindow, AGameChosenInTheMenuIsKeptBesideTheHistory) {
   const ChoiceRead read = read_choice(saved);
   ASSERT_TRUE(read.choice.has_value());
   EXPECT_EQ(read.choice->game, "Docking Station");
+}
+
+TEST_F(HistoryInTheWindow, TwoWindowsThatSendInTurnKeepEveryCommandAndEveryFile) {
+  const auto first = start();
+  const auto second = start();
+  const std::string recent = (fs::path(path_).parent_path() / "recent").string();
+  first->keep_recent_files_in(recent);
+  second->keep_recent_files_in(recent);
+  int n = 0;
+  for (QuorlinFrame* frame : {first.get(), second.get(), first.get(), second.get()}) {
+    ++n;
+    toolkit::set_gadget_value("outv " + std::to_string(n), frame->input_pane());
+    toolkit::RecordingFrameManager::press(*frame, toolkit::ctrl(toolkit::Key::kEnter));
+    frame->add_recent_file("/mods/" + std::to_string(n) + ".cos");
+  }
+  EXPECT_THAT(read_history(path_).entries, ElementsAre("outv 1", "outv 2", "outv 3", "outv 4"));
+  EXPECT_THAT(read_state_list("the recent files", recent).entries,
+              ElementsAre("/mods/4.cos", "/mods/3.cos", "/mods/2.cos", "/mods/1.cos"));
+  toolkit::set_gadget_value("", first->input_pane());
+  toolkit::RecordingFrameManager::press(*first, toolkit::ctrl(toolkit::Key::kUp));
+  EXPECT_EQ(input(*first), "outv 3") << "its last send read the others' commands too";
+}
+
+// Two programs that keep commands at the same moment, each many times.
+TEST_F(HistoryFile, TwoProcessesAddingAtOnceLoseNoEntry) {
+  constexpr int kEach = 200;
+  std::vector<pid_t> children;
+  for (const char* who : {"a", "b"}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      int status = 0;
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          update_state_list("the history", path_, [&](std::vector<std::string>& entries) {
+            History::add_to(entries, std::string(who) + std::to_string(i));
+          });
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<std::string> entries = read_history(path_).entries;
+  EXPECT_EQ(entries.size(), 2u * kEach);
+  for (const char* who : {"a", "b"}) {
+    for (int i = 0; i < kEach; ++i) {
+      EXPECT_NE(std::find(entries.begin(), entries.end(), std::string(who) + std::to_string(i)),
+                entries.end());
+    }
+  }
+}
+
+// A state folder that is not the user's own private folder is neither read
+// from nor written to.
+TEST_F(HistoryFile, AStateFolderThatIsNotOnlyTheUsersIsNotUsed) {
+  const fs::path folder = fs::path(path_).parent_path();
+  const fs::path elsewhere = folder_ / "elsewhere";
+  const struct {
+    const char* name;
+    std::function<bool()> make;
+    const char* told;
+  } cases[] = {
+      {"a link",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::permissions(elsewhere, fs::perms::owner_all);
+         fs::create_directories(folder.parent_path());
+         fs::create_directory_symlink(elsewhere, folder);
+         return true;
+       },
+       "is a link, so it is not followed"},
+      {"open to all",
+       [&] {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::all);
+         return true;
+       },
+       "has the access rights 0777 instead of 0700"},
+      {"another user's",
+       [&] {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::all);
+         return getuid() == 0 && chown(folder.c_str(), 65534, 65534) == 0;
+       },
+       "belongs to another user (uid 65534)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    if (!c.make()) {
+      continue;  // giving a folder away needs root
+    }
+    std::ofstream(folder / "history") << "outv 1\n";
+    const HistoryRead read = read_history(path_);
+    EXPECT_TRUE(read.entries.empty());
+    EXPECT_THAT(read.notice, HasSubstr(c.told));
+    EXPECT_THROW(write_history(path_, {"outv 2"}), std::runtime_error);
+    EXPECT_EQ(contents(folder / "history"), "outv 1\n") << "nothing was written there";
+    EXPECT_FALSE(fs::exists(elsewhere / "history.lock"));
+  }
 }
 
 }  // namespace

@@ -154,9 +154,8 @@ TEST_F(Menus, EscapeDuringAWaitEndsItAndTheStripSaysSo) {
   EXPECT_THAT(status(), HasSubstr("Last: cancelled after "));
   toolkit::set_gadget_value("scrp 1 2 3 4 outv 1 endm", frame_.input_pane());
   RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");
-  EXPECT_EQ(strip(),
-            "cancelled before the game answered the event script 1 2 3 4; the game may still "
-            "run it");
+  EXPECT_EQ(strip(), "cancelled before the event script 1 2 3 4 was sent; the game has none of it")
+      << "Escape came before the first part went";
 }
 
 TEST_F(Menus, OtherAsksForTheGamesName) {

@@ -216,6 +216,8 @@ class Window : public ::testing::Test {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
       std::filesystem::remove_all(folder_);
       std::filesystem::create_directories(folder_);
+      // Private, as a state folder must be.
+      std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
     }
     return folder_.string();
   }
@@ -320,7 +322,7 @@ TEST_F(Window, ACharacterAbove255IsRefusedAndNothingIsSent) {
   inject(QString::fromUtf8("outs \"\u4e2d\""));
   EXPECT_FALSE(catcher.notice().has_value()) << "a notice appeared";
   EXPECT_THAT(strip_text(), HasSubstr("U+4E2D at line 1, column 7"));
-  EXPECT_EQ(result_->toPlainText(), "") << "no reply came to this command";
+  EXPECT_EQ(result_->toPlainText(), "execute\nbefore") << "the reply pane keeps what it held";
 
   kernel::Kernel& k = kernel::system_kernel();
   const kernel::ScopedHandle block(
@@ -678,6 +680,40 @@ TEST_F(Window, CtrlUpAndCtrlDownWalkTheCommandsInjected) {
   QTest::keyClick(input_, Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(input_->toPlainText(), "draft");
   EXPECT_EQ(input_->textCursor().position(), 5) << "the caret stands at the text's end";
+}
+
+// The history never takes an open file's place, and what it put in the
+// pane is taken back by Ctrl+Z.
+TEST_F(Window, WalkingTheHistoryLeavesAnOpenFileAsItIsAndCtrlZUndoesAWalk) {
+  open({});
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  inject("outv 1");
+  inject("outv 2");
+  input_->setPlainText("draft");
+  input_->setFocus();
+  QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText(), "outv 2");
+  QTest::keyClick(input_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText(), "draft") << "Ctrl+Z takes the walk's step back";
+
+  const std::string file = folder() + "/mod.cos";
+  const std::string mod = "scrp 2 8 53200 1\n  outs \"mine\"\nendm\n";
+  std::ofstream(file, std::ios::binary) << mod;
+  {
+    const ModalAnswer<QFileDialog> answer(
+        [&file](QFileDialog& dialog) { type_file_name(dialog, file); });
+    choose("Open...");
+  }
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  input_->setFocus();
+  QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(input_->toPlainText().toStdString(), mod);
+  EXPECT_THAT(strip_text(), HasSubstr(file + " is left as it is"));
+  QTest::keyClick(input_, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(bytes_of(file), mod);
 }
 
 TEST_F(Window, TheGameMenuReachesAnotherGame) {
