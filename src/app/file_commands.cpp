@@ -68,7 +68,8 @@ bool save_to(QuorlinFrame& window, const std::string& path, bool own) {
   } catch (const FileError& error) {
     tell(window,
          "could not save " + path + ": " + error.what() +
-             "; the file on disk is as it was, and the window still holds your text",
+             (error.kept_copy().empty() ? "; the file on disk is as it was" : "") +
+             ", and the window still holds your text",
          NoticeStyle::kError);
     return false;
   }

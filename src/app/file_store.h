@@ -2,7 +2,10 @@
 
 // Files as the user keeps them: read whole, and written whole under another
 // name beside them and moved into place, so that a failure (a full disk)
-// leaves the file as it was.
+// leaves the file as it was. Where that move would not keep the file's
+// identity (other names of it, another owner, a folder that may not be
+// written), it is written in place instead, once a copy of its old bytes
+// is safe in the user's state folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +38,19 @@ struct FileBytes {
 // ("No space left on device"), for the caller to say of which file.
 class FileError : public std::runtime_error {
  public:
-  FileError(std::string reason, bool missing = false)
-      : std::runtime_error(std::move(reason)), missing_(missing) {}
+  FileError(std::string reason, bool missing = false, std::string kept_copy = {})
+      : std::runtime_error(std::move(reason)),
+        missing_(missing),
+        kept_copy_(std::move(kept_copy)) {}
   // Whether the file is not there at all.
   bool missing() const { return missing_; }
+  // Where the file's old bytes are kept, when a write in place failed and
+  // may have left the file cut short; empty when the file is as it was.
+  const std::string& kept_copy() const { return kept_copy_; }
 
  private:
   bool missing_;
+  std::string kept_copy_;
 };
 
 // The bytes of the plain file at `path` (a link is followed). Throws
@@ -57,7 +66,9 @@ enum class FileAccess {
 };
 
 // Writes `bytes` as the file at `path`, whose folder must exist, and
-// returns its stamp. Throws FileError, having changed nothing at `path`.
+// returns its stamp. Throws FileError, having changed nothing at `path`
+// unless its kept_copy() says where the old bytes are. A link that names
+// no file (or a loop of links) is refused.
 FileStamp replace_file(const std::string& path, std::string_view bytes, FileAccess access);
 
 }  // namespace quorlin::app
