@@ -178,6 +178,13 @@ link::ExchangeResult read_answer(const Frame& frame) {
   result.no_answer_reason = piece(frame.words[2]);
   result.binary_reply = piece(frame.words[3]);
   result.unknown_result_code = static_cast<std::uint32_t>(number(frame.words[4], UINT32_MAX));
+  // 1 is failure, a code of its own; and a command not known to have worked
+  // was never answered as one that did.
+  if (result.unknown_result_code == 1 ||
+      (result.unknown_result_code != 0 && result.outcome == link::Outcome::kAnswered)) {
+    throw ProtocolError("the bridge answered \"" + verb + "\" with the result code " +
+                        frame.words[4] + ", which its protocol does not allow");
+  }
   result.reply = frame.payload.substr(at);
   return result;
 }

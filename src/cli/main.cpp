@@ -45,19 +45,28 @@ class ReadError : public std::runtime_error {
 // that, so that endless input (a device, a runaway pipe) costs nothing.
 constexpr std::size_t kLongestCommand = quorlin::link::kBlockSize - 25;
 
+// A .cos file goes a part at a time, and each part must fit the block on
+// its own: the file as a whole may be far longer.
+constexpr std::size_t kLongestCosFile = std::size_t{64} << 20;
+
 std::size_t most_bytes(bool as_bytes) { return (as_bytes ? 1 : 2) * kLongestCommand; }
 
-std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes) {
-  const std::size_t most = most_bytes(as_bytes);
+// Reads all of `stream`; `cos` for a .cos file, whose parts are sent one
+// at a time.
+std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes, bool cos = false) {
+  const std::size_t most = cos ? kLongestCosFile : most_bytes(as_bytes);
   std::string text;
   char buffer[65536];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
     text.append(buffer, got);
     if (text.size() > most) {
-      throw ReadError(what + " holds more than the game's block can take (" +
-                      quorlin::link::with_thousands(kLongestCommand) +
-                      " characters); shorten the command");
+      throw ReadError(cos ? what + " is longer than the " +
+                                quorlin::link::with_thousands(kLongestCosFile) +
+                                " bytes that a .cos file may be; split it into several files"
+                          : what + " holds more than the game's block can take (" +
+                                quorlin::link::with_thousands(kLongestCommand) +
+                                " characters); shorten the command");
     }
     if (got < sizeof buffer) {
       if (std::ferror(stream)) {
@@ -68,16 +77,16 @@ std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes) 
   }
 }
 
-std::string read_file(const std::string& path, bool as_bytes) {
+std::string read_file(const std::string& path, bool as_bytes, bool cos = false) {
   if (path == "-") {
-    return read_all(stdin, "standard input", as_bytes);
+    return read_all(stdin, "standard input", as_bytes, cos);
   }
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
     throw ReadError("could not open \"" + path + "\": " + std::strerror(errno));
   }
   try {
-    std::string text = read_all(file, "\"" + path + "\"", as_bytes);
+    std::string text = read_all(file, "\"" + path + "\"", as_bytes, cos);
     std::fclose(file);
     return text;
   } catch (...) {
@@ -138,7 +147,7 @@ class ReadingLine {
 
 int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   const std::string& path = *options.cos;
-  const std::string text = game_text(options, read_file(path, options.bytes));
+  const std::string text = game_text(options, read_file(path, options.bytes, true));
   CosInjection injection;
   injection.file_text = text;
   injection.file_name = path == "-" ? "standard input" : "\"" + path + "\"";

@@ -9,8 +9,9 @@
 namespace quorlin::link {
 namespace {
 
-// A port file holds a few digits; more is not a port file.
-constexpr std::size_t kLongestPortFile = 64;
+// A port file holds a few digits, with spaces and line ends around them
+// that an engine or a person may have written; far more is not a port file.
+constexpr std::size_t kLongestPortFile = 4096;
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");

@@ -193,9 +193,12 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
       result.outcome =
           result.reply.rfind(kExceptionPrefix, 0) == 0 ? Outcome::kGameError : Outcome::kAnswered;
       return result;
-    case Status::kCancelled:
+    case Status::kCancelled: {
       keep_until_engine_closes(socket.release(), {});
-      return interrupted();
+      ExchangeResult given_up = interrupted();
+      given_up.no_answer_reason = where + " had the whole command, so it may yet run";
+      return given_up;
+    }
     case Status::kTimedOut:
       keep_until_engine_closes(socket.release(), {});
       return no_answer(where + " took the command but gave no answer within " +

@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"pieces_longer_than_payload", "answered 1 1 1 0 2\nab"},
         BadCase{"an_answer_of_the_first_version", "answered 0 2\nab"},
         BadCase{"result_code_beyond_a_word", "game-error 0 0 0 4294967296 0\n"},
+        BadCase{"failure_as_an_unknown_code", "game-error 0 0 0 1 0\n"},
+        BadCase{"answered_with_an_unknown_code", "answered 0 0 0 5 0\n"},
         BadCase{"unknown_answer", "maybe 0\n"}, BadCase{"unknown_failure", "failure lost 2\nab"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

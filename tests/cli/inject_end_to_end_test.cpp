@@ -193,6 +193,29 @@ TEST(InjectAndStandIn, CtrlCStopsALongCosInstallBetweenTwoParts) {
   std::remove(file.c_str());
 }
 
+// Each part goes alone, so only a part must fit the block, not the file.
+TEST(InjectAndStandIn, ACosFileLongerThanTheBlockGoesWhenEachPartFits) {
+  StandIn game;
+  ASSERT_TRUE(game.ready());
+  std::string cos;
+  const std::string comment = "  * " + std::string(100, 'x') + "\n";
+  for (int i = 1; i <= 3; ++i) {
+    cos += "scrp 2 8 " + std::to_string(i) + " 1\n";
+    for (int line = 0; line < 7'000; ++line) {
+      cos += comment;
+    }
+    cos += "  outv 1\nendm\n";
+  }
+  cos += "outv sorq 2 8 3 1\n";
+  ASSERT_GT(cos.size(), 2u * link::kBlockSize);
+  const std::string file = testing::temporary_path("cos");
+  std::ofstream(file, std::ios::binary) << cos;
+  const Ran ran = inject({"--cos", file});
+  EXPECT_EQ(ran.exit_code, 0) << ran.err;
+  EXPECT_EQ(ran.out, "1\n");
+  std::remove(file.c_str());
+}
+
 TEST(InjectAndStandIn, ACosFilesErrorNamesThePartAndItsLineInTheFile) {
   StandIn game;
   ASSERT_TRUE(game.ready());

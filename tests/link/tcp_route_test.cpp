@@ -115,6 +115,19 @@ TEST(TcpRoute, AnEngineThatTakesTheCommandButNeverAnswersRunsOutTheLimit) {
   EXPECT_EQ(engine.requests(), std::vector<std::string>{"outv 1\n"});
 }
 
+TEST(TcpRoute, GivenUpWhileTheEngineHasTheWholeCommandItSaysItMayYetRun) {
+  const FakeEngine engine(echo, FakeEngine::Manner::kNeverAnswer);
+  std::atomic<bool> cancel{false};
+  std::thread later([&cancel] {
+    std::this_thread::sleep_for(milliseconds(300));
+    cancel.store(true);
+  });
+  const ExchangeResult result = TcpRoute(engine.port()).exchange("outv 1", kLong, &cancel);
+  later.join();
+  EXPECT_EQ(result.outcome, Outcome::kInterrupted);
+  EXPECT_THAT(result.no_answer_reason, HasSubstr("had the whole command, so it may yet run"));
+}
+
 // A request too big for the socket's buffers, so that it is still being
 // sent when the engine stops reading.
 std::string big_command() { return "outs \"" + std::string(32 << 20, 'x') + "\""; }
@@ -280,6 +293,14 @@ TEST_F(PortFiles, NoneIsToldWithEveryPlaceLookedAt) {
     EXPECT_THAT(result.no_answer_reason, HasSubstr(home_ + "/" + folder + "/port"));
   }
   EXPECT_THAT(result.no_answer_reason, HasSubstr("--tcp=PORT"));
+}
+
+TEST_F(PortFiles, APortAmidSpacesAndLineEndsIsRead) {
+  const FakeEngine engine(echo);
+  write(".creaturesengine",
+        std::string(100, ' ') + "\n\t" + std::to_string(engine.port()) + std::string(100, '\n'));
+  EXPECT_EQ(TcpRoute(std::nullopt, home_).exchange("outv 1", kLong, nullptr).reply,
+            "ran: outv 1\n");
 }
 
 TEST_F(PortFiles, AFileWithoutAPortIsAnErrorNamingIt) {
