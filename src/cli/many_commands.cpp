@@ -87,7 +87,7 @@ bool blank(const std::string& bytes) {
 // none told; the status.
 int send_one(link::Route& route, const Options& options, const std::string& bytes,
              const std::string& name, std::string_view label, base::TextPosition from,
-             std::atomic<bool>& cancel) {
+             std::atomic<bool>& cancel, bool shows_controls) {
   const ReplyEnd end = options.zero ? ReplyEnd::kZeroByte : ReplyEnd::kLineFeed;
   link::ExchangeResult result;
   std::string text;
@@ -118,7 +118,7 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
   if (!options.zero) {
     reply = on_one_line(reply);  // so that replies and commands pair up
   }
-  if (!options.raw && stdout_is_terminal()) {
+  if (shows_controls) {
     reply = controls_shown(reply);
   }
   if (!write_reply(reply, options.bytes, end)) {
@@ -170,6 +170,8 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
       options.file && *options.file != "-" ? *options.file : std::string(kStandardInputLabel);
   base::TextPosition at;
   InputBytes bytes(input);
+  // Asked once: the terminal does not change in a run.
+  const bool shows_controls = !options.raw && stdout_is_terminal();
   while (!cancel.load()) {
     int status = InputBytes::kEnd;
     std::optional<Record> record = next_record(bytes, end, at, cancel, status);
@@ -196,7 +198,8 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
       tell(name + " holds more than the game's block can take (" +
            link::with_thousands(link::kBlockSize - 25) + " characters); shorten it");
     } else {
-      status = send_one(route, options, record->bytes, name, label, record->start, cancel);
+      status = send_one(route, options, record->bytes, name, label, record->start, cancel,
+                        shows_controls);
     }
     if (status == interrupted_exit_code() && cancel.load()) {
       return status;

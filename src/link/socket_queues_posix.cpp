@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <fcntl.h>
-#include <sys/time.h>
 
 #include <cstring>
 #include <string_view>
@@ -35,9 +34,6 @@ std::optional<inet_diag_msg> peer_socket(const sockaddr_in& ours, const sockaddr
   if (fd < 0) {
     return std::nullopt;
   }
-  // A kernel that takes the question and never answers costs a second.
-  const timeval patience{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   DiagRequest request{};
   request.header.nlmsg_len = sizeof request;
   request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
@@ -66,7 +62,9 @@ std::optional<inet_diag_msg> peer_socket(const sockaddr_in& ours, const sockaddr
   std::optional<inet_diag_msg> found;
   if (::sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
                sizeof kernel) == static_cast<ssize_t>(sizeof request)) {
-    const ssize_t got = ::recv(fd, answer, sizeof answer, 0);
+    // The kernel answers within the send; a question left unanswered (a
+    // sandbox's netlink) must not block.
+    const ssize_t got = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
     const auto* reply = reinterpret_cast<const nlmsghdr*>(answer);
     if (got >= static_cast<ssize_t>(NLMSG_LENGTH(sizeof(inet_diag_msg))) &&
         reply->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
