@@ -800,6 +800,38 @@ TEST_F(Window, ClosingItDuringALongSendToTheEngineRunsNothingOfItAndTheEngineLiv
   EXPECT_EQ(after.reply, "90") << "the engine answers, and ran nothing of the cut command";
 }
 
+// The window killed as only the system can, at moments of a long send:
+// the engine runs all of the command or none of it, and answers.
+TEST(WindowKilled, MidSendLeavesTheEngineACommandWholeOrNone) {
+  const testing::Openc2e engine;
+  if (!engine.available()) {
+    GTEST_SKIP() << engine.missing();
+  }
+  std::string command = "setv game \"ran\" 1\n";
+  // Comments: a cut anywhere leaves a prefix that the engine would run.
+  while (command.size() < 280'000) {
+    command += "* a line that the engine reads and skips\n";
+  }
+  command += "setv game \"end\" 1\n";
+  const std::string file = testing::temporary_path("caos");
+  std::ofstream(file, std::ios::binary) << command;
+  link::TcpRoute route(engine.port());
+  for (const int after_ms : {100, 400, 800, 1200, 1800}) {
+    SCOPED_TRACE(after_ms);
+    ASSERT_TRUE(route.exchange("setv game \"ran\" 0 setv game \"end\" 0", link::kWaitLimit, nullptr)
+                    .answered());
+    testing::Background window({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", QUORLIN_WINDOW_DRIVER,
+                                std::to_string(engine.port()), file});
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+    window.stop(SIGKILL);
+    const link::ExchangeResult after =
+        route.exchange("outv 9 outv game \"ran\" outv game \"end\"", link::kWaitLimit, nullptr);
+    EXPECT_THAT(after.reply, ::testing::AnyOf("900", "911"));
+    EXPECT_TRUE(engine.alive());
+  }
+  std::remove(file.c_str());
+}
+
 // With QUORLIN_WINE_PREFIX set, through quorlin-bridge.exe to a stand-in
 // serving in that prefix, as `quorlin --wine PREFIX` does; otherwise
 // through the bridge built for Linux, to a stand-in of our own.

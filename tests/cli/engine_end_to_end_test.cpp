@@ -190,8 +190,9 @@ TEST_F(Engine, CtrlCDuringALongSendLeavesTheEngineAnsweringAndRunsNothingOfIt) {
 // neither is.
 TEST_F(Engine, KillDashNineMidSendNeverRunsAPartOfTheCommand) {
   std::string command = "setv game \"ran\" 1\n";
+  // Comments: a cut anywhere leaves a prefix that the engine would run.
   while (command.size() < 280'000) {
-    command += "outv 1\n";
+    command += "* a line that the engine reads and skips\n";
   }
   command += "setv game \"end\" 1\n";
   const std::string file = testing::temporary_path("caos");
