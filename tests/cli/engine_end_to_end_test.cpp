@@ -170,18 +170,24 @@ std::string engine_afterwards(Engine& test) {
   return test.inject({"--tcp", "outv 9 outv game \"cut\""}).out;
 }
 
+// Also where sock_diag is refused, and the engine's reading is seen in the
+// tables of /proc instead.
 TEST_F(Engine, CtrlCDuringALongSendLeavesTheEngineAnsweringAndRunsNothingOfIt) {
   const std::string file = testing::temporary_path("caos");
   std::ofstream(file, std::ios::binary) << long_command();
-  testing::Background running(
-      {"/usr/bin/env", "HOME=" + engine_.home(), kInject, "--tcp", "-f", file});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(running.stop(SIGINT), 130) << running.err();
-  EXPECT_THAT(running.err(), HasSubstr("interrupted before the game answered"));
-  // openc2e ended within seconds of a reset, so look for longer than that.
-  std::this_thread::sleep_for(std::chrono::seconds(7));
-  EXPECT_TRUE(engine_.alive());
-  EXPECT_EQ(engine_afterwards(*this), "90\n");
+  for (const char* diag : {"", "refuse"}) {
+    SCOPED_TRACE(diag);
+    testing::Background running(
+        {"/usr/bin/env", "HOME=" + engine_.home(), "LD_PRELOAD=" QUORLIN_DIAG_SHIM,
+         std::string("QUORLIN_TEST_DIAG=") + diag, kInject, "--tcp", "-f", file});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(running.stop(SIGINT), 130) << running.err();
+    EXPECT_THAT(running.err(), HasSubstr("interrupted before the game answered"));
+    // openc2e ended within seconds of a reset, so look for longer than that.
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    EXPECT_TRUE(engine_.alive());
+    EXPECT_EQ(engine_afterwards(*this), "90\n");
+  }
   std::remove(file.c_str());
 }
 
