@@ -1,11 +1,11 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "link/background_process_posix.h"
 #include "link/connection_keeper.h"
 
 namespace quorlin::link {
@@ -15,26 +15,10 @@ constexpr int kKeptStream = 3;
 
 // In a child of a program that may have threads: system calls only.
 [[noreturn]] void run_kept(net::Native stream, std::string_view tail) {
-  ::setsid();
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
-    ::sigaction(number, &ignore, nullptr);
-  }
-  // Hold nothing of the program's: a pipe that a caller reads to its end
-  // must see that end when the program exits.
   if (static_cast<int>(stream) != kKeptStream) {
     ::dup2(static_cast<int>(stream), kKeptStream);
   }
-  const int nothing = ::open("/dev/null", O_RDWR);
-  for (int fd = 0; fd < kKeptStream; ++fd) {
-    ::dup2(nothing, fd);
-  }
-  if (::close_range(kKeptStream + 1, ~0U, 0) != 0) {
-    for (int fd = kKeptStream + 1; fd < 65536; ++fd) {
-      ::close(fd);
-    }
-  }
+  leave_the_program(1);
   finish_connection(static_cast<net::Native>(kKeptStream), tail, kKeeperLimit);
   ::_exit(0);
 }

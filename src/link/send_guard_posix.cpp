@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "link/background_process_posix.h"
 #include "link/connection_keeper.h"
 #include "link/send_guard.h"
 
@@ -21,12 +21,6 @@ constexpr int kAboveBoth = 10;
 // one byte on `told` lets the guard go; its end without it means
 // that the program has gone, however it went.
 [[noreturn]] void run_guard(int stream, int told, std::string_view tail) {
-  ::setsid();
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
-    ::sigaction(number, &ignore, nullptr);
-  }
   // Out of the way first, so that neither dup2 below closes the other.
   const int high_stream = ::fcntl(stream, F_DUPFD, kAboveBoth);
   const int high_told = ::fcntl(told, F_DUPFD, kAboveBoth);
@@ -35,17 +29,7 @@ constexpr int kAboveBoth = 10;
   }
   ::dup2(high_stream, kGuardedStream);
   ::dup2(high_told, kToldBy);
-  // Hold nothing else of the program's: a pipe that a caller reads to its
-  // end must see that end when the program exits.
-  const int nothing = ::open("/dev/null", O_RDWR);
-  for (int fd = 0; fd < kGuardedStream; ++fd) {
-    ::dup2(nothing, fd);
-  }
-  if (::close_range(kToldBy + 1, ~0U, 0) != 0) {
-    for (int fd = kToldBy + 1; fd < 65536; ++fd) {
-      ::close(fd);
-    }
-  }
+  leave_the_program(2);
   char word = 0;
   ssize_t got = 0;
   while ((got = ::read(kToldBy, &word, 1)) < 0 && errno == EINTR) {

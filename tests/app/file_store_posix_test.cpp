@@ -58,6 +58,20 @@ class Saving : public ::testing::Test {
     }
     fs::remove_all(folder_);
   }
+  // Saves with a limit on the size of the files this process writes, which
+  // fails a write there as a full disk does.
+  bool save_with_no_room_past(rlim_t most) {
+    struct rlimit before = {};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = most;
+    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = save_file(frame_);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    return saved;
+  }
   std::vector<fs::path> copies_kept() const {
     std::vector<fs::path> found;
     const fs::path saved = folder_ / "state" / "quorlin" / "saved";
@@ -91,15 +105,7 @@ class Saving : public ::testing::Test {
 TEST_F(Saving, AWriteThatFailsPartWayLeavesTheFileAndTheTextAsTheyWere) {
   const std::string text = "outv 2\n" + std::string(64 * 1024, '*');
   toolkit::set_gadget_value(text, frame_.input_pane());
-  struct rlimit before = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = save_file(frame_);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, handler);
+  const bool saved = save_with_no_room_past(4096);
   EXPECT_FALSE(saved);
   EXPECT_EQ(bytes_of(file_), "outv 1\r\n");
   EXPECT_THAT(strip(), HasSubstr("could not save " + file_ + ": File too large"));
@@ -165,15 +171,7 @@ TEST_F(Saving, AWriteInPlaceThatFailsSaysWhereTheOldTextIsKept) {
   ASSERT_TRUE(open_path(frame_, file_));
   const std::string text = "outv 2\n" + std::string(64 * 1024, '*');
   toolkit::set_gadget_value(text, frame_.input_pane());
-  struct rlimit before = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = save_file(frame_);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, handler);
+  const bool saved = save_with_no_room_past(4096);
   EXPECT_FALSE(saved);
   const std::vector<fs::path> copies = copies_kept();
   ASSERT_EQ(copies.size(), 1u);

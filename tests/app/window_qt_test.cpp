@@ -46,6 +46,7 @@
 #include "link/exchange.h"
 #include "link/tcp_route.h"
 #include "route/route_to_game.h"
+#include "support/cut_command.h"
 #include "support/openc2e_process.h"
 #include "support/standin_process.h"
 #include "support/test_process.h"
@@ -807,25 +808,18 @@ TEST(WindowKilled, MidSendLeavesTheEngineACommandWholeOrNone) {
   if (!engine.available()) {
     GTEST_SKIP() << engine.missing();
   }
-  std::string command = "setv game \"ran\" 1\n";
-  // Comments: a cut anywhere leaves a prefix that the engine would run.
-  while (command.size() < 280'000) {
-    command += "* a line that the engine reads and skips\n";
-  }
-  command += "setv game \"end\" 1\n";
   const std::string file = testing::temporary_path("caos");
-  std::ofstream(file, std::ios::binary) << command;
+  std::ofstream(file, std::ios::binary) << testing::cut_command();
   link::TcpRoute route(engine.port());
   for (const int after_ms : {100, 400, 800, 1200, 1800}) {
     SCOPED_TRACE(after_ms);
-    ASSERT_TRUE(route.exchange("setv game \"ran\" 0 setv game \"end\" 0", link::kWaitLimit, nullptr)
-                    .answered());
+    ASSERT_TRUE(route.exchange(testing::kNeitherRan, link::kWaitLimit, nullptr).answered());
     testing::Background window({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", QUORLIN_WINDOW_DRIVER,
                                 std::to_string(engine.port()), file});
     std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
     window.stop(SIGKILL);
     const link::ExchangeResult after =
-        route.exchange("outv 9 outv game \"ran\" outv game \"end\"", link::kWaitLimit, nullptr);
+        route.exchange(testing::kRanAndEnd, link::kWaitLimit, nullptr);
     EXPECT_THAT(after.reply, ::testing::AnyOf("900", "911"));
     EXPECT_TRUE(engine.alive());
   }

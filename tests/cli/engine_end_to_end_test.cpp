@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cut_command.h"
 #include "support/mod_cos.h"
 #include "support/openc2e_process.h"
 #include "support/run_program.h"
@@ -195,22 +196,16 @@ TEST_F(Engine, CtrlCDuringALongSendLeavesTheEngineAnsweringAndRunsNothingOfIt) {
 // command that runs whole or not at all: "ran" and "end" are both set, or
 // neither is.
 TEST_F(Engine, KillDashNineMidSendNeverRunsAPartOfTheCommand) {
-  std::string command = "setv game \"ran\" 1\n";
-  // Comments: a cut anywhere leaves a prefix that the engine would run.
-  while (command.size() < 280'000) {
-    command += "* a line that the engine reads and skips\n";
-  }
-  command += "setv game \"end\" 1\n";
   const std::string file = testing::temporary_path("caos");
-  std::ofstream(file, std::ios::binary) << command;
+  std::ofstream(file, std::ios::binary) << testing::cut_command();
   for (const int after_ms : {0, 50, 300, 600, 900, 1200, 1800}) {
     SCOPED_TRACE(after_ms);
-    ASSERT_EQ(inject({"--tcp", "setv game \"ran\" 0 setv game \"end\" 0"}).exit_code, 0);
+    ASSERT_EQ(inject({"--tcp", testing::kNeitherRan}).exit_code, 0);
     testing::Background running(
         {"/usr/bin/env", "HOME=" + engine_.home(), kInject, "--tcp", "-f", file});
     std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
     running.stop(SIGKILL);
-    const Ran after = inject({"--tcp", "outv 9 outv game \"ran\" outv game \"end\""});
+    const Ran after = inject({"--tcp", testing::kRanAndEnd});
     EXPECT_EQ(after.exit_code, 0) << after.err;
     EXPECT_THAT(after.out, ::testing::AnyOf("900\n", "911\n"));
     EXPECT_TRUE(engine_.alive());
