@@ -812,6 +812,9 @@ int wmain(int argc, wchar_t** argv) {
   key(VK_CONTROL, true);
   check(wait_for_text(input, L"outv 4", 5'000) == L"outv 4",
         "Ctrl+Up shows the last command injected (shown: " + narrow(text_of(input)) + ")");
+  SendMessageW(input, EM_UNDO, 0, 0);
+  check(wait_for_text(input, L"draft", 5'000) == L"draft",
+        "Ctrl+Z takes the walk's step back (shown: " + narrow(text_of(input)) + ")");
   key(VK_CONTROL, false);
   key(VK_DOWN, false);
   key(VK_DOWN, true);
@@ -836,7 +839,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring refusal = wait_for_strip(window, 10'000);
   check(refusal.find(L"U+4E2D at line 1, column 7") != std::wstring::npos,
         "a character above 255 is refused in the strip (" + narrow(refusal.substr(0, 60)) + ")");
-  check(text_of(result).empty(), "the reply pane holds no reply to it");
+  check(text_of(result) == before_about, "the reply pane keeps what it held");
   PostMessageW(input, WM_KEYDOWN, VK_ESCAPE, 0);
   Sleep(200);
   check(strip_text(window).empty(), "Escape closes the strip");
