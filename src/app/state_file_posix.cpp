@@ -167,15 +167,26 @@ StateLock::StateLock(const std::string& label, const std::string& path) : handle
     if (fd < 0) {
       why = system_reason(errno);
     } else {
-      // A window that stopped with it held must not stall this one for ever.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      // A window that stopped with it held must not stall this one for ever;
+      // one that holds it again and again writes the file each time, so the
+      // wait counts only the time in which the file has not changed.
+      const auto patience = std::chrono::seconds(2);
+      auto deadline = std::chrono::steady_clock::now() + patience;
+      std::optional<FileStamp> last = file_stamp(path);
       while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() >= deadline) {
-          why = errno == EWOULDBLOCK ? "another window of Quorlin holds it" : system_reason(errno);
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          why = system_reason(errno);
           break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const std::optional<FileStamp> now = file_stamp(path); now != last) {
+          last = now;
+          deadline = std::chrono::steady_clock::now() + patience;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+          why = "another window of Quorlin holds it, and has not changed the file for " +
+                std::to_string(patience.count()) + " seconds";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (why.empty()) {
         handle_ = fd;

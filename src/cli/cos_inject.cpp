@@ -10,6 +10,7 @@
 #include "caos/cos_requests.h"
 #include "cli/console.h"
 #include "cli/cos_messages.h"
+#include "cli/error_output.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
@@ -20,11 +21,6 @@ namespace quorlin::cli {
 namespace {
 
 using caos::CosRequest;
-
-void tell(const std::string& message) {
-  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
-  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
-}
 
 // So that the modder knows what the game has of the file now.
 void tell_sent(const std::vector<std::string>& sent) {
@@ -106,18 +102,17 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
                : "interrupted before " + outcome.part->name + " was sent; the game has none of it");
       break;
     case route::CosStop::kNoAnswer:
-      std::fprintf(stderr, "%s\n", link::no_answer_text(result, link::kWaitLimit).c_str());
+      print_error_line(link::no_answer_text(result, link::kWaitLimit));
       // A reason says whether the game had the request; without one, it has.
       tell("that was for " + outcome.part->name +
            (result.no_answer_reason.empty() ? "; it may yet run" : ""));
       break;
     case route::CosStop::kGameError:
       std::fflush(stdout);
-      std::fprintf(stderr, "%s\n",
-                   cos_error_text(*outcome.part, injection.file_text,
-                                  injection.bytes ? result.reply : utf8_of_game_text(result.reply),
-                                  injection.file_label, injection.file_name)
-                       .c_str());
+      print_error_line(
+          cos_error_text(*outcome.part, injection.file_text,
+                         injection.bytes ? result.reply : utf8_of_game_text(result.reply),
+                         injection.file_label, injection.file_name));
       break;
   }
   tell_sent(sent);

@@ -16,6 +16,7 @@
 #include "cli/console.h"
 #include "cli/cos_inject.h"
 #include "cli/cos_messages.h"
+#include "cli/error_output.h"
 #include "cli/many_commands.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
@@ -30,8 +31,7 @@ namespace {
 using namespace quorlin::cli;
 
 int fail(const std::string& message, int code) {
-  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
-  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
+  tell(message);
   return code;
 }
 
@@ -220,7 +220,7 @@ int inject(const Options& options) {
     result = route->exchange(text, quorlin::link::kWaitLimit, &cancel);
   }
   if (!result.late_notice.empty()) {
-    std::fprintf(stderr, "quorlin-inject: %s\n", result.late_notice.c_str());
+    tell(result.late_notice);
   }
   if (result.interrupted()) {
     fail("interrupted before the game answered" +
@@ -229,8 +229,7 @@ int inject(const Options& options) {
     return interrupted_exit_code();
   }
   if (!result.answered()) {
-    std::fprintf(stderr, "%s\n",
-                 quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit).c_str());
+    print_error_line(quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit));
     return kExitNoAnswer;
   }
   if (const std::string unknown = quorlin::link::unknown_result_text(result); !unknown.empty()) {
@@ -247,7 +246,7 @@ int inject(const Options& options) {
         label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply));
     if (!located_error.empty()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", located_error.c_str());
+      print_error_line(located_error);
     }
   }
   return exit_status_of(result);

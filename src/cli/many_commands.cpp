@@ -12,6 +12,7 @@
 #include "base/text_position.h"
 #include "cli/console.h"
 #include "cli/cos_messages.h"
+#include "cli/error_output.h"
 #include "cli/input_bytes.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
@@ -26,11 +27,6 @@ using std::chrono::milliseconds;
 // As for one command: the game's block takes at most this many characters,
 // and each takes at most two bytes of UTF-8.
 constexpr std::size_t kLongestRecord = 2 * (link::kBlockSize - 25);
-
-void tell(const std::string& message) {
-  const std::string shown = stderr_is_terminal() ? controls_shown_in_utf8(message) : message;
-  std::fprintf(stderr, "quorlin-inject: %s\n", shown.c_str());
-}
 
 struct Record {
   std::string bytes;
@@ -132,7 +128,7 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
         label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply), from);
     std::fflush(stdout);
     if (!place.empty()) {
-      std::fprintf(stderr, "%s\n", place.c_str());
+      print_error_line(place);
     }
     tell(name + ": the game reported an error in it; its reply is on standard output");
   }

@@ -667,8 +667,13 @@ TEST(InjectAndStandIn, EachEndsAtOnceOnAnInterruptWhileItWaitsForInput) {
     ASSERT_GE(writer, 0);
     const std::string first = "setv game \"each\" 1\n";
     ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    ASSERT_EQ(inject({"setv game \"each\" 0"}).exit_code, 0);
     testing::Background running({kInject, "--each"}, fifo);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Its first line has been sent once the game has it; it waits after that.
+    for (int i = 0; i < 1000 && inject({"outv game \"each\""}).out != "1\n"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(inject({"outv game \"each\""}).out, "1\n");
     const auto stopped = std::chrono::steady_clock::now();
     EXPECT_EQ(running.stop(signal), 128 + signal) << running.err();
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
