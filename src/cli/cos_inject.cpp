@@ -98,7 +98,8 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
       return kExitError;
     case route::CosStop::kInterrupted:
       tell(outcome.part_sent
-               ? "interrupted before the game answered " + outcome.part->name
+               ? "interrupted before the game answered " + outcome.part->name +
+                     (result.no_answer_reason.empty() ? "" : "; " + result.no_answer_reason)
                : "interrupted before " + outcome.part->name + " was sent; the game has none of it");
       break;
     case route::CosStop::kNoAnswer:
