@@ -129,22 +129,30 @@ std::string inject(QuorlinFrame& window) {
     // Read first: a text that cannot be sent leaves the panes as they were.
     const std::string command = toolkit::gadget_value(window.input_pane());
     clear_panes(window);
-    window.remember(command);
     // Closing the window or Escape ends the wait; only a close ends the
     // command's handling too.
     std::atomic<bool> closing{false};
     std::atomic<bool> stop{false};
     const auto start = std::chrono::steady_clock::now();
-    const link::ExchangeResult result = toolkit::do_aside(
-        window,
-        [&closing, &stop] {
-          closing.store(true);
-          stop.store(true);
-        },
-        [&stop] { stop.store(true); },
-        [&window, &command, &stop] {
-          return window.route().exchange(command, link::kWaitLimit, &stop);
-        });
+    link::ExchangeResult result;
+    // Kept once it has gone, so that the disk never delays a send; kept
+    // also when the exchange failed, to be mended and sent again.
+    try {
+      result = toolkit::do_aside(
+          window,
+          [&closing, &stop] {
+            closing.store(true);
+            stop.store(true);
+          },
+          [&stop] { stop.store(true); },
+          [&window, &command, &stop] {
+            return window.route().exchange(command, link::kWaitLimit, &stop);
+          });
+    } catch (...) {
+      window.remember(command);
+      throw;
+    }
+    window.remember(command);
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {
       return std::string();

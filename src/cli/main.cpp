@@ -21,6 +21,7 @@
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
+#include "link/codec.h"
 #include "link/exchange.h"
 #include "link/tcp_route.h"
 #include "link/thousands.h"
@@ -43,7 +44,8 @@ class ReadError : public std::runtime_error {
 // The game's block takes at most 1,048,575 characters, and a character of
 // the game's takes at most two bytes of UTF-8: reading stops one byte past
 // that, so that endless input (a device, a runaway pipe) costs nothing.
-constexpr std::size_t kLongestCommand = quorlin::link::kBlockSize - 25;
+constexpr std::size_t kLongestCommand =
+    quorlin::link::max_command_length(quorlin::link::kBlockSize);
 
 // A .cos file goes a part at a time, and each part must fit the block on
 // its own: the file as a whole may be far longer.

@@ -16,6 +16,7 @@
 #include "cli/input_bytes.h"
 #include "cli/outcome.h"
 #include "cli/text.h"
+#include "link/codec.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
 
@@ -26,7 +27,7 @@ using std::chrono::milliseconds;
 
 // As for one command: the game's block takes at most this many characters,
 // and each takes at most two bytes of UTF-8.
-constexpr std::size_t kLongestRecord = 2 * (link::kBlockSize - 25);
+constexpr std::size_t kLongestRecord = 2 * link::max_command_length(link::kBlockSize);
 
 struct Record {
   std::string bytes;
@@ -192,7 +193,8 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
     status = kExitError;
     if (record->too_long) {
       tell(name + " holds more than the game's block can take (" +
-           link::with_thousands(link::kBlockSize - 25) + " characters); shorten it");
+           link::with_thousands(link::max_command_length(link::kBlockSize)) +
+           " characters); shorten it");
     } else {
       status = send_one(route, options, record->bytes, name, label, record->start, cancel,
                         shows_controls);

@@ -18,10 +18,6 @@ std::string characters(std::size_t count) {
 
 }  // namespace
 
-std::size_t max_command_length(std::size_t block_size) {
-  return block_size > kHeaderSize ? block_size - kHeaderSize - 1 : 0;
-}
-
 void check_fits(kernel::View block, std::string_view text) {
   if (block.size <= kHeaderSize) {
     throw CommandTooLong("the game's shared block is only " + with_thousands(block.size) +

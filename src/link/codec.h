@@ -18,7 +18,9 @@ namespace quorlin::link {
 inline constexpr std::size_t kHeaderSize = 24;
 
 // The most characters a command may have in a block of `block_size` bytes.
-std::size_t max_command_length(std::size_t block_size);
+constexpr std::size_t max_command_length(std::size_t block_size) {
+  return block_size > kHeaderSize ? block_size - kHeaderSize - 1 : 0;
+}
 
 // Throws CommandTooLong when `text` with its 0 byte does not fit the block.
 void check_fits(kernel::View block, std::string_view text);
