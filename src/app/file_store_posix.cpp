@@ -104,7 +104,7 @@ FileStamp write_in_place(const std::string& target, std::string_view bytes) {
   for (std::size_t done = 0; code == 0 && done < bytes.size();) {
     const ssize_t wrote =
         pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    touched = true;
+    touched = touched || wrote > 0;
     if (wrote < 0) {
       code = errno;
     } else {

@@ -41,4 +41,10 @@ std::vector<std::string> update_state_list(
   return entries;
 }
 
+std::vector<std::string> add_to_history(const std::string& path, const std::string& command) {
+  return update_state_list(kLabel, path, [&command](std::vector<std::string>& entries) {
+    History::add_to(entries, command);
+  });
+}
+
 }  // namespace quorlin::app

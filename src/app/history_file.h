@@ -35,6 +35,8 @@ void write_history(const std::string& path, const std::vector<std::string>& entr
 // The same for any list that the window keeps a line an entry, `label`
 // naming it in messages.
 HistoryRead read_state_list(const std::string& label, const std::string& path);
+void write_state_list(const std::string& label, const std::string& path,
+                      const std::vector<std::string>& entries);
 
 // Changes the list kept in `path` by `change`, under the file's lock, so
 // that the entries another window wrote meanwhile are kept: reads it
@@ -44,7 +46,9 @@ HistoryRead read_state_list(const std::string& label, const std::string& path);
 std::vector<std::string> update_state_list(
     const std::string& label, const std::string& path,
     const std::function<void(std::vector<std::string>&)>& change);
-void write_state_list(const std::string& label, const std::string& path,
-                      const std::vector<std::string>& entries);
+
+// Adds `command` to the history in `path` by the history's rule, merged
+// with what other windows have kept there; the history as written.
+std::vector<std::string> add_to_history(const std::string& path, const std::string& command);
 
 }  // namespace quorlin::app

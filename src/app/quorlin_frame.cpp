@@ -127,21 +127,18 @@ void QuorlinFrame::add_recent_file(const std::string& path) {
     }
   };
   add(recent_files_);
-  if (recent_path_.empty()) {
-    renew_menus();
-    return;
+  if (!recent_path_.empty()) {
+    try {
+      // Another window's files since this one read the list are kept too.
+      recent_files_ = update_state_list(kRecentFilesLabel, recent_path_, add);
+    } catch (const std::runtime_error& error) {
+      recent_path_.clear();
+      toolkit::show_message(message_pane(),
+                            std::string(error.what()) + "; the list holds until the window closes",
+                            toolkit::NoticeStyle::kWarning);
+    }
   }
-  try {
-    // Another window's files since this one read the list are kept too.
-    recent_files_ = update_state_list(kRecentFilesLabel, recent_path_, add);
-    renew_menus();
-  } catch (const std::runtime_error& error) {
-    renew_menus();
-    recent_path_.clear();
-    toolkit::show_message(message_pane(),
-                          std::string(error.what()) + "; the list holds until the window closes",
-                          toolkit::NoticeStyle::kWarning);
-  }
+  renew_menus();
 }
 
 void QuorlinFrame::keep_history_in(std::string path) {
@@ -168,9 +165,7 @@ void QuorlinFrame::remember(const std::string& command) {
   }
   try {
     // Merged with what other windows have kept since, and walked as one.
-    history_ = History(update_state_list(
-        "the history", history_path_,
-        [&command](std::vector<std::string>& entries) { History::add_to(entries, command); }));
+    history_ = History(add_to_history(history_path_, command));
   } catch (const std::runtime_error& error) {
     // Said once: the commands are kept for this run only from now on.
     history_path_.clear();

@@ -39,9 +39,11 @@ void write_state_file(const std::string& label, const std::string& path, const s
 
 // Held while a window reads a state file, changes it and writes it back, so
 // that two windows never write over what the other has just written: a
-// lock on a file of its own beside `path` ("history.lock"), taken within a
-// second or two. Throws std::runtime_error, naming `label`, when it cannot
-// be taken. Released when it goes.
+// lock on a file of its own beside `path` ("history.lock"). It waits while
+// another window holds it, for as long as that window keeps changing the
+// file, and gives up once the file has stood still for 2 seconds. Throws
+// std::runtime_error, naming `label`, when it cannot be taken. Released
+// when it goes.
 class StateLock {
  public:
   StateLock(const std::string& label, const std::string& path);

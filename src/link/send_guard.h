@@ -28,8 +28,8 @@ class SendGuard {
   // Lets the guard go.
   ~SendGuard();
 
-  // Starts a guard over `stream`; `tail` must outlive nothing (it is copied
-  // into the guard). False when no process could be made.
+  // Starts a guard over `stream`, which will send `tail` (the guard has its
+  // own copy). False when no process could be made.
   bool start(net::Native stream, std::string_view tail);
   // The exchange has ended as this program meant it to: the guard closes
   // its copy of the connection and sends nothing. Waits for it to go.
@@ -37,7 +37,7 @@ class SendGuard {
   bool active() const { return pid_ > 0; }
 
  private:
-  int pipe_ = -1;
+  int told_ = -1;  // the program's end of the socket pair to the guard
   int pid_ = -1;
 };
 

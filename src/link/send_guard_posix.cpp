@@ -44,12 +44,12 @@ constexpr int kAboveBoth = 10;
 }  // namespace
 
 SendGuard::SendGuard(SendGuard&& other) noexcept
-    : pipe_(std::exchange(other.pipe_, -1)), pid_(std::exchange(other.pid_, -1)) {}
+    : told_(std::exchange(other.told_, -1)), pid_(std::exchange(other.pid_, -1)) {}
 
 SendGuard& SendGuard::operator=(SendGuard&& other) noexcept {
   if (this != &other) {
     release();
-    pipe_ = std::exchange(other.pipe_, -1);
+    told_ = std::exchange(other.told_, -1);
     pid_ = std::exchange(other.pid_, -1);
   }
   return *this;
@@ -73,7 +73,7 @@ bool SendGuard::start(net::Native stream, std::string_view tail) {
     ::close(told[1]);
     return false;
   }
-  pipe_ = told[1];
+  told_ = told[1];
   pid_ = child;
   return true;
 }
@@ -83,12 +83,12 @@ void SendGuard::release() noexcept {
     return;
   }
   const char go = 1;
-  while (::send(pipe_, &go, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  while (::send(told_, &go, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
-  ::close(pipe_);
+  ::close(told_);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
-  pipe_ = -1;
+  told_ = -1;
   pid_ = -1;
 }
 

@@ -1,19 +1,13 @@
-#include <utility>
-
 #include "link/send_guard.h"
 
 namespace quorlin::link {
 
 // A connection cannot be handed to another process here without its
-// cooperation, so a request is sent by this program alone.
-SendGuard::SendGuard(SendGuard&& other) noexcept
-    : pipe_(std::exchange(other.pipe_, -1)), pid_(std::exchange(other.pid_, -1)) {}
+// cooperation, so a request is sent by this program alone: no guard is
+// ever made, and there is nothing to let go.
+SendGuard::SendGuard(SendGuard&&) noexcept {}
 
-SendGuard& SendGuard::operator=(SendGuard&& other) noexcept {
-  pipe_ = std::exchange(other.pipe_, -1);
-  pid_ = std::exchange(other.pid_, -1);
-  return *this;
-}
+SendGuard& SendGuard::operator=(SendGuard&&) noexcept { return *this; }
 
 SendGuard::~SendGuard() = default;
 

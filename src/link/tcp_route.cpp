@@ -138,15 +138,10 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
   // it has: a request that the system cannot take in one call is guarded
   // from before its first byte.
   SendGuard guard;
-  const auto guard_it = [&] {
-    if (!guard.start(socket.native(), kRefusedEnd)) {
-      throw ExchangeError(ErrorKind::kConnection,
-                          "could not start a process to guard the command (" + net::last_reason() +
-                              "), so none of it was sent; close some programs and try again");
-    }
-  };
-  if (request.size() > kMostUnread) {
-    guard_it();
+  if (request.size() > kMostUnread && !guard.start(socket.native(), kRefusedEnd)) {
+    throw ExchangeError(ErrorKind::kConnection,
+                        "could not start a process to guard the command (" + net::last_reason() +
+                            "), so none of it was sent; close some programs and try again");
   }
   std::size_t taken = 0;
   const Status sent = socket.send_paced(
@@ -156,6 +151,8 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
           report(read, request.size());
         }
       },
+      // A short request that the system took only in part: its first part
+      // is out, so a guard that cannot be made is no reason to stop now.
       [&] {
         if (!guard.active()) {
           guard.start(socket.native(), kRefusedEnd);
@@ -216,6 +213,15 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
   }
 }
 
+ExchangeResult exchange_with(EngineFound& found, std::string_view request, milliseconds limit,
+                             const std::atomic<bool>* cancel, const ReadingReport& report) {
+  ExchangeResult result = exchange_over(found.socket, request, limit, cancel, found.where, report);
+  if (!found.warning.empty()) {
+    result.late_notice += (result.late_notice.empty() ? "" : "; ") + found.warning;
+  }
+  return result;
+}
+
 EngineFound connect_to_engine(std::uint16_t port, const std::string& from,
                               const std::optional<std::string>& game,
                               const std::atomic<bool>* cancel) {
@@ -256,9 +262,7 @@ EngineFound connect_to_engine(std::uint16_t port, const std::string& from,
                        base::quoted_safely(*game) + "\", so the command was not sent to it";
       return found;
     }
-    EngineFound again = connect_to_engine(port, from, std::nullopt, cancel);
-    again.warning = found.warning;
-    return again;
+    return connect_to_engine(port, from, std::nullopt, cancel);
   }
   found.where = where;
   return found;
@@ -314,12 +318,7 @@ ExchangeResult TcpRoute::exchange(std::string_view text, milliseconds limit,
     }
     return result;
   }
-  ExchangeResult result =
-      exchange_over(found.socket, request, limit, cancel, found.where, reading_report_);
-  if (!found.warning.empty()) {
-    result.late_notice += (result.late_notice.empty() ? "" : "; ") + found.warning;
-  }
-  return result;
+  return exchange_with(found, request, limit, cancel, reading_report_);
 }
 
 std::string TcpRoute::where() const {

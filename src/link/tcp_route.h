@@ -94,6 +94,12 @@ struct EngineFound {
   bool refused = false;
 };
 
+// exchange_over with the engine found, whose warning (when it has one) is
+// added to the result's notices.
+ExchangeResult exchange_with(EngineFound& found, std::string_view request,
+                             std::chrono::milliseconds limit, const std::atomic<bool>* cancel,
+                             const ReadingReport& report = {});
+
 // Connects to the engine on `port` (`from`: the port file that named it,
 // or empty), only when it is the user's own and, with `game`, runs that
 // game.

@@ -49,12 +49,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
       return result;
     }
     if (found.socket.is_open()) {
-      ExchangeResult result = link::exchange_over(found.socket, link::tcp_request(text), limit,
-                                                  cancel, found.where, reading_report_);
-      if (!found.warning.empty()) {
-        result.late_notice += (result.late_notice.empty() ? "" : "; ") + found.warning;
-      }
-      return result;
+      return link::exchange_with(found, link::tcp_request(text), limit, cancel, reading_report_);
     }
     // The engine that the port file names is there but not to be used: that
     // is the cause, not a game side that has yet to start.

@@ -50,8 +50,9 @@ struct CosListener {
 };
 
 // Sends the parts in order, stopping at the first that does not go
-// through, or before the next part once `cancel` is set. `sent` gets the name of each part that the
-// game took, as it does, so that it holds them when the route throws (its errors pass on).
+// through, or before the next part once `cancel` is set. `sent` gets the
+// name of each part that the game took, as it does, so that it holds them
+// when the route throws (its errors pass on).
 CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent);

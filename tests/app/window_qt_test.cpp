@@ -681,23 +681,15 @@ TEST_F(Window, CtrlUpAndCtrlDownWalkTheCommandsInjected) {
   QTest::keyClick(input_, Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(input_->toPlainText(), "draft");
   EXPECT_EQ(input_->textCursor().position(), 5) << "the caret stands at the text's end";
-}
-
-// The history never takes an open file's place, and what it put in the
-// pane is taken back by Ctrl+Z.
-TEST_F(Window, WalkingTheHistoryLeavesAnOpenFileAsItIsAndCtrlZUndoesAWalk) {
-  open({});
-  window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-  inject("outv 1");
-  inject("outv 2");
-  input_->setPlainText("draft");
-  input_->setFocus();
   QTest::keyClick(input_, Qt::Key_Up, Qt::ControlModifier);
-  EXPECT_EQ(input_->toPlainText(), "outv 2");
   QTest::keyClick(input_, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(input_->toPlainText(), "draft") << "Ctrl+Z takes the walk's step back";
+}
 
+// The history never takes an open file's place.
+TEST_F(Window, WalkingTheHistoryLeavesAnOpenFileAsItIs) {
+  open({});
+  inject("outv 1");
   const std::string file = folder() + "/mod.cos";
   const std::string mod = "scrp 2 8 53200 1\n  outs \"mine\"\nendm\n";
   std::ofstream(file, std::ios::binary) << mod;

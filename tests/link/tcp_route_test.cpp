@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "link/socket_queues.h"
@@ -418,15 +419,25 @@ class OtherUsersListener {
   std::uint16_t port_ = 0;
 };
 
-TEST_F(PortFiles, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
-  if (::getuid() != 0) {
-    GTEST_SKIP() << "needs root, to listen as another user";
+// A port file that names the port of another user's listener.
+class OtherUsersPort : public PortFiles {
+ protected:
+  void SetUp() override {
+    PortFiles::SetUp();
+    if (::getuid() != 0) {
+      GTEST_SKIP() << "needs root, to listen as another user";
+    }
+    other_ = std::make_unique<OtherUsersListener>();
+    ASSERT_NE(other_->port(), 0) << "the other user's listener did not start";
+    write(".creaturesengine", std::to_string(other_->port()));
   }
-  OtherUsersListener other;
-  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
-  write(".creaturesengine", std::to_string(other.port()));
+
+  std::unique_ptr<OtherUsersListener> other_;
+};
+
+TEST_F(OtherUsersPort, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
   for (const std::optional<std::uint16_t> port :
-       {std::optional<std::uint16_t>(other.port()), std::optional<std::uint16_t>()}) {
+       {std::optional<std::uint16_t>(other_->port()), std::optional<std::uint16_t>()}) {
     SCOPED_TRACE(port ? "a port given" : "a stale port file");
     const ExchangeResult result =
         TcpRoute(port, home_).exchange("setv game \"secret\" 42 outs gnam", kLong, nullptr);
@@ -434,7 +445,7 @@ TEST_F(PortFiles, AListenerOfAnotherUserIsSentNothingWhateverNamesItsPort) {
     EXPECT_EQ(result.reply, "");
     EXPECT_THAT(result.no_answer_reason,
                 HasSubstr("is served by a program of another user (uid 65534"));
-    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+    EXPECT_EQ(other_->bytes_taken(), 0) << "the command reached the other user's program";
   }
 }
 
@@ -452,36 +463,24 @@ testing::Ran inject_without(const std::string& home, const std::string& diag,
   return testing::run_program(argv);
 }
 
-TEST_F(PortFiles, WithoutSockDiagTheTablesOfProcStillTellTheOwner) {
-  if (::getuid() != 0) {
-    GTEST_SKIP() << "needs root, to listen as another user";
-  }
-  OtherUsersListener other;
-  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
-  write(".creaturesengine", std::to_string(other.port()));
+TEST_F(OtherUsersPort, WithoutSockDiagTheTablesOfProcStillTellTheOwner) {
   for (const char* diag : {"refuse", "empty"}) {
     SCOPED_TRACE(diag);
     const testing::Ran ran = inject_without(home_, diag, "", {"--tcp", "outs gnam"});
     EXPECT_EQ(ran.exit_code, 3) << ran.err;
     EXPECT_THAT(ran.err, HasSubstr("is served by a program of another user (uid 65534"));
-    EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+    EXPECT_EQ(other_->bytes_taken(), 0) << "the command reached the other user's program";
   }
 }
 
-TEST_F(PortFiles, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOneAWarnedSend) {
-  if (::getuid() != 0) {
-    GTEST_SKIP() << "needs root, to listen as another user";
-  }
-  OtherUsersListener other;
-  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
-  write(".creaturesengine", std::to_string(other.port()));
+TEST_F(OtherUsersPort, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOneAWarnedSend) {
   const testing::Ran ran =
       inject_without(home_, "refuse", "refuse", {"--tcp", "setv game \"secret\" 42 outs gnam"});
   EXPECT_EQ(ran.exit_code, 3) << ran.err;
   EXPECT_THAT(ran.err,
               HasSubstr("was sent nothing: the system does not tell whose program serves it"));
-  EXPECT_THAT(ran.err, HasSubstr("give --tcp=" + std::to_string(other.port())));
-  EXPECT_EQ(other.bytes_taken(), 0) << "the command reached the other user's program";
+  EXPECT_THAT(ran.err, HasSubstr("give --tcp=" + std::to_string(other_->port())));
+  EXPECT_EQ(other_->bytes_taken(), 0) << "the command reached the other user's program";
   const FakeEngine engine(echo);
   const testing::Ran given = inject_without(home_, "empty", "refuse",
                                             {"--tcp=" + std::to_string(engine.port()), "outv 1"});
@@ -492,22 +491,16 @@ TEST_F(PortFiles, WhenNothingTellsTheOwnerAPortFilesPortIsSentNothingAndAGivenOn
 }
 
 // The cause is known, so no game side is waited for.
-TEST_F(PortFiles, WithoutARouteOptionAnotherUsersPortIsToldAtOnce) {
-  if (::getuid() != 0) {
-    GTEST_SKIP() << "needs root, to listen as another user";
-  }
-  OtherUsersListener other;
-  ASSERT_NE(other.port(), 0) << "the other user's listener did not start";
-  write(".creaturesengine", std::to_string(other.port()));
+TEST_F(OtherUsersPort, WithoutARouteOptionAnotherUsersPortIsToldAtOnce) {
   route::AutomaticRoute route(game_names(testing::unique_name("game")), home_);
   const auto start = std::chrono::steady_clock::now();
   const ExchangeResult result = route.exchange("outs gnam", kLong, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(result.outcome, Outcome::kNoAnswer);
   EXPECT_THAT(result.no_answer_reason,
-              StartsWith("no answer from the game: port " + std::to_string(other.port())));
+              StartsWith("no answer from the game: port " + std::to_string(other_->port())));
   EXPECT_THAT(result.no_answer_reason, HasSubstr("another user (uid 65534"));
-  EXPECT_EQ(other.bytes_taken(), 0);
+  EXPECT_EQ(other_->bytes_taken(), 0);
 }
 
 struct TableCase {
