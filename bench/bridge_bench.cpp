@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/wine_bridge.h"
 #include "figure.h"
 #include "latency.h"
+#include "route/wine_route.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using quorlin::bench::median_of;
 constexpr int kRounds = 3;
 constexpr int kWarmUp = 200;
 
-Latency through_the_bridge(quorlin::bridge::WineBridge& bridge, int count) {
+Latency through_the_bridge(quorlin::route::WineRoute& bridge, int count) {
   const std::atomic<bool> closing{false};
   std::vector<std::chrono::nanoseconds> samples;
   for (int i = 0; i < count; ++i) {
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int count = std::atoi(argv[1]);
-  quorlin::bridge::WineBridge bridge(quorlin::bridge::wine_bridge_command(""));
+  quorlin::route::WineRoute bridge(quorlin::bridge::wine_bridge_command(""));
   through_the_bridge(bridge, kWarmUp);
   std::vector<double> ours_median, ours_p99, theirs_median, theirs_p99;
   for (int round = 0; round < kRounds; ++round) {

@@ -16,7 +16,7 @@
 
 #include "figure.h"
 #include "latency.h"
-#include "link/tcp_route.h"
+#include "route/tcp_route.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
   const int rounds = std::atoi(argv[2]);
-  quorlin::link::TcpRoute route(port);
+  quorlin::route::TcpRoute route(port);
   const std::string request = quorlin::link::tcp_request("outv 1");
   std::vector<std::chrono::nanoseconds> ours;
   std::vector<std::chrono::nanoseconds> bare;

@@ -13,11 +13,9 @@
 
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
-#include "base/text_position.h"
-#include "caos/error_place.h"
-#include "link/engine_header.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
+#include "report/report.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
 
@@ -30,31 +28,6 @@ QuorlinFrame& window_of(toolkit::Sheet& gadget) {
     throw toolkit::TypeError("the button is not in Quorlin's main window");
   }
   return *window;
-}
-
-std::string with_late_line(std::string message, const link::ExchangeResult& result) {
-  if (!result.late_notice.empty()) {
-    message += (message.empty() ? "" : "\n") + result.late_notice;
-  }
-  return message;
-}
-
-// The game's error at its place in the command, when its reply names one:
-// the caret goes there and its line is marked; the words say where.
-std::string tell_place(QuorlinFrame& window, std::string_view command, std::string_view reply) {
-  // The game counts the lines of the script, after its request's own line.
-  const std::size_t script = link::script_start(command);
-  const std::optional<caos::ErrorPlace> place = caos::error_place(command.substr(script), reply);
-  if (!place) {
-    return kGameReportedError;
-  }
-  const std::size_t offset = script + place->offset;
-  const base::TextPosition at = base::position_at(command, offset);
-  toolkit::set_caret(window.input_pane(), offset);
-  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {{offset, offset}});
-  return "the game reported an error at line " + std::to_string(at.line) +
-         (place->exact ? ", column " + std::to_string(at.column) : std::string()) +
-         " of the command; its message is in the reply pane";
 }
 
 // The reply in the reply pane, its start only when it is longer than the
@@ -75,13 +48,14 @@ std::string show_reply(QuorlinFrame& window, const std::string& reply) {
 // The strip tells what came of the exchange: nothing when all went well.
 void tell_outcome(QuorlinFrame& window, std::string_view command,
                   const link::ExchangeResult& result) {
+  const report::CommandReport report = report::command_report(command, result, 0);
   std::string message;
   toolkit::NoticeStyle style = toolkit::NoticeStyle::kWarning;
   if (result.interrupted()) {
-    message = kCancelled;
+    message = report::kCancelled;
   } else if (!result.answered()) {
+    message = report.stop;
     // A route that knows more has said where it looked.
-    message = link::no_answer_text(result, link::kWaitLimit);
     if (result.no_answer_reason.empty()) {
       message += "\nThe command went to " + window.route().where() + ".";
     }
@@ -89,39 +63,36 @@ void tell_outcome(QuorlinFrame& window, std::string_view command,
     const std::string cut = show_reply(window, result.reply);
     if (result.outcome == link::Outcome::kGameError) {
       const std::string unknown = link::unknown_result_text(result);
-      message = unknown.empty() ? tell_place(window, command, result.reply) : unknown;
+      if (!unknown.empty()) {
+        message = unknown;
+      } else if (report.error) {
+        point_at(window, report.error->offset);
+        message = report::placed_error_text(*report.error);
+      } else {
+        message = report::kGameReportedError;
+      }
     } else if (cut.empty()) {
       style = toolkit::NoticeStyle::kInformation;
     }
     message += (message.empty() || cut.empty() ? "" : "\n") + cut;
   }
-  toolkit::show_message(window.message_pane(), with_late_line(message, result), style);
+  if (!result.late_notice.empty()) {
+    message += (message.empty() ? "" : "\n") + result.late_notice;
+  }
+  toolkit::show_message(window.message_pane(), message, style);
 }
 
 }  // namespace
+
+void point_at(QuorlinFrame& window, std::size_t offset) {
+  toolkit::set_caret(window.input_pane(), offset);
+  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {{offset, offset}});
+}
 
 void clear_panes(QuorlinFrame& window) {
   toolkit::show_message(window.message_pane(), "");
   toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {});
   toolkit::set_gadget_value("", window.result_pane());
-}
-
-std::string outcome_words(const link::ExchangeResult& result,
-                          std::chrono::steady_clock::time_point start) {
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  const std::string time = link::with_thousands(static_cast<std::size_t>(took.count())) + " ms";
-  switch (result.outcome) {
-    case link::Outcome::kAnswered:
-      return "answered in " + time;
-    case link::Outcome::kGameError:
-      return "the game reported an error, in " + time;
-    case link::Outcome::kNoAnswer:
-      return "no answer after " + time;
-    case link::Outcome::kInterrupted:
-      return "cancelled after " + time;
-  }
-  return {};
 }
 
 std::string inject(QuorlinFrame& window) {
@@ -157,7 +128,9 @@ std::string inject(QuorlinFrame& window) {
     if (closing.load()) {
       return std::string();
     }
-    window.show_status(outcome_words(result, start));
+    window.show_status(
+        report::outcome_words(result, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)));
     tell_outcome(window, command, result);
     return result.answered() ? result.reply : std::string();
   };

@@ -2,13 +2,11 @@
 
 // The main window's commands: its buttons' and its menus'.
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
-#include "link/route.h"
 #include "toolkit/menus.h"
 #include "toolkit/sheet.h"
 
@@ -23,14 +21,6 @@ inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
                                           "Written by the Quorlin developers\n"
                                           "Copyright (c) 2026 the Quorlin developers\n"
                                           "MIT licence: https://opensource.org/license/mit";
-
-// What the window says when the game ran the command and reported an error.
-inline constexpr const char* kGameReportedError =
-    "the game reported an error in the command; its message is in the reply pane";
-
-// What the window says when Escape ended the wait for an answer.
-inline constexpr const char* kCancelled =
-    "cancelled: the wait for the game's answer was ended; the game may still run the command";
 
 // The most of a reply that the reply pane shows: as much as the game's
 // block holds. An engine over TCP may send far more, which would keep the
@@ -47,13 +37,13 @@ inline constexpr std::size_t kLongestShownReply = 1'048'576;
 // which shows it in the strip.
 std::string inject(QuorlinFrame& window);
 
+// The caret to `offset` of the input pane, its line marked: where an error is.
+void point_at(QuorlinFrame& window, std::size_t offset);
+
 // Empties the strip, the input pane's marks and the reply pane, so that
 // nothing of the last command is taken for the next one's.
 void clear_panes(QuorlinFrame& window);
 
-// How an exchange begun at `start` ended, for the status line.
-std::string outcome_words(const link::ExchangeResult& result,
-                          std::chrono::steady_clock::time_point start);
 std::string on_inject(toolkit::Sheet& gadget);
 
 // Sends the input pane's text as a .cos file, part by part: its event

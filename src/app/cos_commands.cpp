@@ -12,7 +12,7 @@
 #include "app/quorlin_frame.h"
 #include "base/text_position.h"
 #include "caos/cos_file.h"
-#include "caos/error_place.h"
+#include "report/report.h"
 #include "route/cos_sending.h"
 #include "toolkit/commands.h"
 
@@ -21,15 +21,8 @@ namespace {
 
 using toolkit::NoticeStyle;
 
-// The caret to `offset` of the input pane, its line marked.
-void point_at(QuorlinFrame& window, std::size_t offset) {
-  toolkit::set_caret(window.input_pane(), offset);
-  toolkit::mark_text(window.input_pane(), toolkit::MarkKind::kLine, {{offset, offset}});
-}
-
 std::string taken_line(const std::vector<std::string>& sent) {
-  return sent.empty() ? ""
-                      : "\nSent before it, and taken by the game: " + route::part_list(sent) + ".";
+  return sent.empty() ? "" : "\n" + report::as_sentence(report::taken_before(sent));
 }
 
 // Where in the input pane the game's error in `part` stands, said in words.
@@ -38,18 +31,13 @@ std::string tell_game_error(QuorlinFrame& window, std::string_view text,
   if (const std::string unknown = link::unknown_result_text(result); !unknown.empty()) {
     return unknown + " (" + part.name + ")";
   }
-  const std::string_view script = std::string_view(part.text).substr(part.body);
-  const std::optional<caos::ErrorPlace> place = caos::error_place(script, result.reply);
-  const std::size_t offset =
-      place ? caos::file_offset(part, part.body + place->offset) : part.start;
-  point_at(window, offset);
-  const base::TextPosition at = base::position_at(text, offset);
-  if (!place) {
+  const report::ErrorSpot spot = report::part_error(part, text, result.reply);
+  point_at(window, spot.offset);
+  if (!spot.placed) {
     return "the game reported an error in " + part.name + ", which begins at line " +
-           std::to_string(at.line) + "; its message is in the reply pane";
+           std::to_string(spot.at.line) + "; its message is in the reply pane";
   }
-  return "the game reported an error in " + part.name + " at line " + std::to_string(at.line) +
-         (place->exact ? ", column " + std::to_string(at.column) : std::string()) +
+  return "the game reported an error in " + part.name + " at " + report::line_and_column(spot) +
          "; its message is in the reply pane";
 }
 
@@ -71,19 +59,8 @@ void install_cos(QuorlinFrame& window, bool removal) {
                             NoticeStyle::kError);
       return;
     }
-    if (removal && !parts.has_removal) {
-      toolkit::show_message(window.message_pane(),
-                            "the text has no removal script (a word rscr, then the commands that "
-                            "undo the install); nothing was sent",
-                            NoticeStyle::kWarning);
-      return;
-    }
-    if (parts.requests.empty()) {
-      toolkit::show_message(window.message_pane(),
-                            removal ? "the removal script holds no commands; nothing was sent"
-                                    : "the text holds no install script and no event scripts; "
-                                      "nothing was sent",
-                            NoticeStyle::kWarning);
+    if (const auto nothing = report::nothing_to_send(parts, removal, "the text")) {
+      toolkit::show_message(window.message_pane(), nothing->text, NoticeStyle::kWarning);
       return;
     }
     std::vector<std::string> sent;
@@ -117,7 +94,9 @@ void install_cos(QuorlinFrame& window, bool removal) {
     if (closing.load()) {
       return;
     }
-    window.show_status(outcome_words(outcome.result, start));
+    window.show_status(
+        report::outcome_words(outcome.result, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start)));
     toolkit::set_gadget_value(replies, window.result_pane());
     std::string message;
     NoticeStyle style = NoticeStyle::kWarning;
@@ -131,16 +110,12 @@ void install_cos(QuorlinFrame& window, bool removal) {
         message = tell_game_error(window, text, *outcome.part, outcome.result) + taken_line(sent);
         break;
       case route::CosStop::kNoAnswer:
-        message = link::no_answer_text(outcome.result, link::kWaitLimit) + "\nThat was for " +
-                  outcome.part->name + taken_line(sent);
+        message = link::no_answer_text(outcome.result, link::kWaitLimit) + "\n" +
+                  report::as_sentence(report::cos_stop(outcome, "cancelled")) + taken_line(sent);
         break;
       case route::CosStop::kInterrupted:
       case route::CosStop::kRefused:
-        message = (outcome.part_sent ? "cancelled before the game answered " + outcome.part->name +
-                                           "; the game may still run it"
-                                     : "cancelled before " + outcome.part->name +
-                                           " was sent; the game has none of it") +
-                  taken_line(sent);
+        message = report::cos_stop(outcome, "cancelled") + taken_line(sent);
         break;
     }
     toolkit::show_message(window.message_pane(), message + notices, style);

@@ -23,7 +23,7 @@
 namespace quorlin::app {
 
 // One main window, run until the user closes it.
-void main(std::unique_ptr<link::Route> route, const route::RouteChoice& choice,
+void main(std::unique_ptr<route::Route> route, const route::RouteChoice& choice,
           const std::vector<std::string>& notices, const std::optional<std::string>& file) {
   QuorlinFrame frame;
   frame.set_route(std::move(route));
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   // The last run's choice, unless the command line makes one for this run.
   route::RouteChoice choice = options.route;
   std::vector<std::string> notices;
-  std::unique_ptr<link::Route> route;
+  std::unique_ptr<route::Route> route;
   const std::optional<std::string> saved = app::choice_path();
   if (saved && choice.way == route::Way::kAutomatic && !choice.game_given) {
     app::ChoiceRead read = app::read_choice(*saved);

@@ -14,7 +14,7 @@
 #include "app/file_store.h"
 #include "app/history.h"
 #include "app/text_file.h"
-#include "link/route.h"
+#include "route/route.h"
 #include "route/route_choice.h"
 #include "toolkit/frame.h"
 #include "toolkit/sheet.h"
@@ -56,8 +56,8 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
 
   // Where Inject sends its command: straight to the game's objects until
   // another way is set, which the window then keeps for its whole life.
-  link::Route& route() { return *route_; }
-  void set_route(std::unique_ptr<link::Route> route) { route_ = std::move(route); }
+  route::Route& route() { return *route_; }
+  void set_route(std::unique_ptr<route::Route> route) { route_ = std::move(route); }
   // The game whose objects the route reaches, by the name its objects bear.
   const std::string& game() const { return choice_.game; }
   // The choice that the route was made from, which the Game menu changes.
@@ -143,7 +143,7 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   Document document_;
   std::vector<std::string> recent_files_;
   std::string recent_path_;
-  std::unique_ptr<link::Route> route_ = std::make_unique<link::DirectRoute>(link::kGameNames);
+  std::unique_ptr<route::Route> route_ = std::make_unique<route::DirectRoute>(link::kGameNames);
 };
 
 }  // namespace quorlin::app

@@ -1,6 +1,6 @@
 // quorlin-bridge: carries exchanges from a program outside this system (a
 // Linux program, into a Wine prefix) to the game's objects here. Requests
-// come framed on standard input, answers go framed to standard output; each
+// come as messages on standard input, answers go as messages to standard output; each
 // request is one exchange under the rules of every program of ours.
 
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "bridge/frames.h"
+#include "bridge/messages.h"
 #include "bridge/stdio.h"
 #include "kernel/system.h"
 #include "link/codec.h"
@@ -75,21 +75,21 @@ class Inbox {
 };
 
 void read_input(Inbox& inbox) {
-  bridge::FrameParser parser;
+  bridge::MessageParser parser;
   char buffer[65536];
   try {
     for (;;) {
       const std::size_t got = bridge::read_some(buffer, sizeof buffer);
       if (got == 0) {
-        inbox.close(parser.holds_bytes() ? "the input ended inside a frame" : "");
+        inbox.close(parser.holds_bytes() ? "the input ended inside a message" : "");
         return;
       }
       parser.feed(std::string_view(buffer, got));
-      while (std::optional<bridge::Frame> frame = parser.next()) {
-        if (bridge::is_cancel(*frame)) {
+      while (std::optional<bridge::Message> message = parser.next()) {
+        if (bridge::is_cancel(*message)) {
           inbox.cancel();
         } else {
-          inbox.push(bridge::read_request(*frame));
+          inbox.push(bridge::read_request(*message));
         }
       }
     }
@@ -98,8 +98,8 @@ void read_input(Inbox& inbox) {
   }
 }
 
-void send(const std::string& frame) {
-  std::fwrite(frame.data(), 1, frame.size(), stdout);
+void send(const std::string& message) {
+  std::fwrite(message.data(), 1, message.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -114,18 +114,18 @@ std::string answer(const link::GameNames& names, const bridge::Request& request,
             link::note_time(std::to_string(request.late_until), link::now_ms(), request.limit)) {
       kernel::system_notes().keep_note(link::late_answer_note(names), std::to_string(*until));
     }
-    return bridge::result_frame(
+    return bridge::result_message(
         link::exchange(kernel::system(), names, request.text, request.limit, &cancel));
   } catch (const kernel::KernelError& error) {
-    return bridge::failure_frame(Failure::kKernel, error.what());
+    return bridge::failure_message(Failure::kKernel, error.what());
   } catch (const link::CommandTooLong& error) {
-    return bridge::failure_frame(Failure::kCommandTooLong, error.what());
+    return bridge::failure_message(Failure::kCommandTooLong, error.what());
   } catch (const link::CommandHasZeroByte& error) {
-    return bridge::failure_frame(Failure::kZeroByte, error.what());
+    return bridge::failure_message(Failure::kZeroByte, error.what());
   } catch (const link::TurnTaken& error) {
-    return bridge::failure_frame(Failure::kTurnTaken, error.what());
+    return bridge::failure_message(Failure::kTurnTaken, error.what());
   } catch (const std::exception& error) {
-    return bridge::failure_frame(Failure::kOther, error.what());
+    return bridge::failure_message(Failure::kOther, error.what());
   }
 }
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const link::GameNames names = link::game_names(game_given ? argv[2] : link::kDefaultGame);
-  send(bridge::hello_frame());
+  send(bridge::hello_message());
   Inbox inbox;
   std::thread reader(read_input, std::ref(inbox));
   while (const std::optional<bridge::Request> request = inbox.take()) {
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   reader.join();
   const std::string broken = inbox.broken();
   if (!broken.empty()) {
-    send(bridge::failure_frame(Failure::kRequest, broken));
+    send(bridge::failure_message(Failure::kRequest, broken));
     return 1;
   }
   return 0;

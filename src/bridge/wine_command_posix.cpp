@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "bridge/wine_bridge.h"
+#include "bridge/wine_command.h"
 
 namespace quorlin::bridge {
 namespace {

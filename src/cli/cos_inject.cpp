@@ -12,9 +12,9 @@
 #include "cli/cos_messages.h"
 #include "cli/error_output.h"
 #include "cli/options.h"
-#include "cli/outcome.h"
 #include "cli/text.h"
-#include "link/tcp_route.h"
+#include "link/tcp_exchange.h"
+#include "report/report.h"
 #include "route/cos_sending.h"
 
 namespace quorlin::cli {
@@ -25,12 +25,12 @@ using caos::CosRequest;
 // So that the modder knows what the game has of the file now.
 void tell_sent(const std::vector<std::string>& sent) {
   if (!sent.empty()) {
-    tell("sent before it, and taken by the game: " + route::part_list(sent));
+    tell(report::taken_before(sent));
   }
 }
 
 int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injection,
-            link::ScriptForm form) {
+            caos::ScriptForm form) {
   base::PositionCounter lines(injection.file_text);
   for (const CosRequest& request : requests) {
     const std::string line =
@@ -38,7 +38,7 @@ int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injecti
     std::printf("* %s, from line %s of %s:\n", request.name.c_str(), line.c_str(),
                 injection.file_name.c_str());
     const std::string sent =
-        form == link::ScriptForm::kWithinText ? link::tcp_request(request.text) : request.text;
+        form == caos::ScriptForm::kWithinText ? link::tcp_request(request.text) : request.text;
     if (!write_reply(sent, injection.bytes)) {
       tell(std::string("could not write the requests: ") + std::strerror(errno));
       return kExitError;
@@ -49,24 +49,15 @@ int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injecti
 
 }  // namespace
 
-int inject_cos(link::Route& route, const CosInjection& injection, const std::atomic<bool>* cancel) {
-  const link::ScriptForm form = route.script_form();
+int inject_cos(route::Route& route, const CosInjection& injection,
+               const std::atomic<bool>* cancel) {
+  const caos::ScriptForm form = route.script_form();
   const route::CosParts parts = route::cos_parts(injection.file_text, form, injection.removal);
-  if (injection.removal && !parts.has_removal) {
-    tell(injection.file_name +
-         " has no removal script (a word rscr, then the commands that undo the install); "
-         "nothing was sent");
-    return kExitError;
+  if (const auto nothing = report::nothing_to_send(parts, injection.removal, injection.file_name)) {
+    tell(nothing->text);
+    return nothing->exit_status;
   }
   const std::vector<CosRequest>& requests = parts.requests;
-  if (requests.empty()) {
-    tell(injection.removal ? "the removal script of " + injection.file_name +
-                                 " holds no commands; nothing was sent"
-                           : injection.file_name +
-                                 " holds no install script and no event scripts; nothing was "
-                                 "sent");
-    return injection.removal ? kExitAnswered : kExitError;
-  }
   if (injection.dry_run) {
     return dry_run(requests, injection, form);
   }
@@ -93,20 +84,14 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
   const link::ExchangeResult& result = outcome.result;
   switch (outcome.stop) {
     case route::CosStop::kAllSent:
-      return kExitAnswered;
     case route::CosStop::kRefused:
-      return kExitError;
+      return report::exit_status(outcome, interrupted_exit_code());
     case route::CosStop::kInterrupted:
-      tell(outcome.part_sent
-               ? "interrupted before the game answered " + outcome.part->name +
-                     (result.no_answer_reason.empty() ? "" : "; " + result.no_answer_reason)
-               : "interrupted before " + outcome.part->name + " was sent; the game has none of it");
+      tell(report::cos_stop(outcome, "interrupted"));
       break;
     case route::CosStop::kNoAnswer:
       print_error_line(link::no_answer_text(result, link::kWaitLimit));
-      // A reason says whether the game had the request; without one, it has.
-      tell("that was for " + outcome.part->name +
-           (result.no_answer_reason.empty() ? "; it may yet run" : ""));
+      tell(report::cos_stop(outcome, "interrupted"));
       break;
     case route::CosStop::kGameError:
       std::fflush(stdout);
@@ -117,7 +102,7 @@ int inject_cos(link::Route& route, const CosInjection& injection, const std::ato
       break;
   }
   tell_sent(sent);
-  return exit_status_of(result);
+  return report::exit_status(outcome, interrupted_exit_code());
 }
 
 }  // namespace quorlin::cli

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/route.h"
+#include "route/route.h"
 
 namespace quorlin::cli {
 
@@ -29,6 +29,6 @@ struct CosInjection {
 // Returns the exit status. Throws CosFileError for a file that cannot be
 // cut into parts (nothing sent then), and the route's errors after saying
 // what had been sent.
-int inject_cos(link::Route& route, const CosInjection& injection, const std::atomic<bool>* cancel);
+int inject_cos(route::Route& route, const CosInjection& injection, const std::atomic<bool>* cancel);
 
 }  // namespace quorlin::cli

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "base/quoted.h"
-#include "caos/error_place.h"
-#include "link/engine_header.h"
+#include "cli/error_output.h"
+#include "report/error_spot.h"
 
 namespace quorlin::cli {
 namespace {
@@ -19,33 +19,26 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
          ": " + std::string(message);
 }
 
+std::string spot_text(std::string_view label, const report::ErrorSpot& spot,
+                      base::TextPosition from) {
+  return located(label, base::within(from, spot.at),
+                 base::quoted_safely(spot.message, kShownOfAMessage));
+}
+
 std::string command_error_text(std::string_view label, std::string_view sent,
                                std::string_view reply, base::TextPosition from) {
-  // The game counts the lines of the script, after its request's own line.
-  const std::size_t script = link::script_start(sent);
-  const std::optional<caos::ErrorPlace> place = caos::error_place(sent.substr(script), reply);
-  if (!place) {
-    return {};
-  }
-  return located(label, base::within(from, base::position_at(sent, script + place->offset)),
-                 base::quoted_safely(place->message, kShownOfAMessage));
+  const std::optional<report::ErrorSpot> spot = report::command_error(sent, reply);
+  return spot ? spot_text(label, *spot, from) : std::string();
 }
 
 std::string cos_error_text(const caos::CosRequest& request, std::string_view file_text,
                            std::string_view reply, std::string_view label,
                            const std::string& file_name) {
-  const std::string_view script = std::string_view(request.text).substr(request.body);
-  const std::optional<caos::ErrorPlace> place = caos::error_place(script, reply);
+  const report::ErrorSpot spot = report::part_error(request, file_text, reply);
   const std::string part =
-      "quorlin-inject: the game reported that error in " + request.name + " of " + file_name;
-  if (!place) {
-    return located(label, request.start_at,
-                   base::quoted_safely(caos::without_line_ends(reply), kShownOfAMessage)) +
-           "\n" + part + ", which begins there (the game's message gives no place)";
-  }
-  const base::TextPosition at =
-      base::position_at(file_text, caos::file_offset(request, request.body + place->offset));
-  return located(label, at, base::quoted_safely(place->message, kShownOfAMessage)) + "\n" + part;
+      kOwnPrefix + ("the game reported that error in " + request.name + " of " + file_name);
+  return located(label, spot.at, base::quoted_safely(spot.message, kShownOfAMessage)) + "\n" +
+         part + (spot.placed ? "" : ", which begins there (the game's message gives no place)");
 }
 
 }  // namespace quorlin::cli

@@ -9,6 +9,7 @@
 
 #include "base/text_position.h"
 #include "caos/cos_requests.h"
+#include "report/error_spot.h"
 
 namespace quorlin::cli {
 
@@ -17,6 +18,11 @@ inline constexpr const char* kStandardInputLabel = "-";
 inline constexpr const char* kCommandLabel = "command";
 
 std::string located(std::string_view label, base::TextPosition at, std::string_view message);
+
+// The game's error at its place, its message in the terminal's text: the
+// place's position within a text that begins at `from`.
+std::string spot_text(std::string_view label, const report::ErrorSpot& spot,
+                      base::TextPosition from = {});
 
 // The game's error `reply` to a command `sent` from `label`, where it
 // begins at `from`: its place first, then the game's message (its control

@@ -12,6 +12,6 @@ void print_error_line(const std::string& line) {
   std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
-void tell(const std::string& message) { print_error_line("quorlin-inject: " + message); }
+void tell(const std::string& message) { print_error_line(kOwnPrefix + message); }
 
 }  // namespace quorlin::cli

@@ -9,10 +9,13 @@
 
 namespace quorlin::cli {
 
+// What begins each message of quorlin-inject's own.
+inline constexpr const char* kOwnPrefix = "quorlin-inject: ";
+
 // The line as it is, then a line feed.
 void print_error_line(const std::string& line);
 
-// "quorlin-inject: " and the message.
+// kOwnPrefix and the message.
 void tell(const std::string& message);
 
 }  // namespace quorlin::cli

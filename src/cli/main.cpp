@@ -19,13 +19,13 @@
 #include "cli/error_output.h"
 #include "cli/many_commands.h"
 #include "cli/options.h"
-#include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/codec.h"
 #include "link/exchange.h"
-#include "link/tcp_route.h"
 #include "link/thousands.h"
+#include "report/report.h"
 #include "route/route_to_game.h"
+#include "route/tcp_route.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ std::atomic<bool>& interrupt_flag() {
 // command, written over itself; gone again when the exchange ends.
 class ReadingLine {
  public:
-  explicit ReadingLine(quorlin::link::Route& route) : route_(route) {
+  explicit ReadingLine(quorlin::route::Route& route) : route_(route) {
     if (!stderr_is_terminal()) {
       return;
     }
@@ -135,19 +135,19 @@ class ReadingLine {
     }
     shown_at_ = now;
     using quorlin::link::with_thousands;
-    width_ = std::fprintf(stderr, "\rquorlin-inject: the engine has read %s of %s bytes (%d%%)",
+    width_ = std::fprintf(stderr, "\r%sthe engine has read %s of %s bytes (%d%%)", kOwnPrefix,
                           with_thousands(read).c_str(), with_thousands(total).c_str(),
                           static_cast<int>(read * 100 / total)) -
              1;
     std::fflush(stderr);
   }
 
-  quorlin::link::Route& route_;
+  quorlin::route::Route& route_;
   std::chrono::steady_clock::time_point shown_at_{};
   int width_ = 0;
 };
 
-int inject_cos_file(const Options& options, quorlin::link::Route& route) {
+int inject_cos_file(const Options& options, quorlin::route::Route& route) {
   const std::string& path = *options.cos;
   const std::string text = game_text(options, read_file(path, options.bytes, true));
   CosInjection injection;
@@ -168,7 +168,7 @@ int inject_cos_file(const Options& options, quorlin::link::Route& route) {
   }
 }
 
-int inject_each_from(const Options& options, quorlin::link::Route& route) {
+int inject_each_from(const Options& options, quorlin::route::Route& route) {
   if (!options.file || *options.file == "-") {
     return inject_each(route, options, stdin, "standard input", interrupt_flag());
   }
@@ -184,7 +184,7 @@ int inject_each_from(const Options& options, quorlin::link::Route& route) {
 
 int inject(const Options& options) {
   // Wine that cannot be used is told before any input is read.
-  const std::unique_ptr<quorlin::link::Route> route = quorlin::route::route_to_game(options.route);
+  const std::unique_ptr<quorlin::route::Route> route = quorlin::route::route_to_game(options.route);
   if (options.cos) {
     return inject_cos_file(options, *route);
   }
@@ -221,21 +221,18 @@ int inject(const Options& options) {
     const ReadingLine reading(*route);
     result = route->exchange(text, quorlin::link::kWaitLimit, &cancel);
   }
-  if (!result.late_notice.empty()) {
-    tell(result.late_notice);
+  const quorlin::report::CommandReport report =
+      quorlin::report::command_report(text, result, interrupted_exit_code());
+  for (const std::string& notice : report.notices) {
+    tell(notice);
   }
   if (result.interrupted()) {
-    fail("interrupted before the game answered" +
-             (result.no_answer_reason.empty() ? "" : "; " + result.no_answer_reason),
-         0);
-    return interrupted_exit_code();
+    tell(report.stop);
+    return report.exit_status;
   }
   if (!result.answered()) {
-    print_error_line(quorlin::link::no_answer_text(result, quorlin::link::kWaitLimit));
-    return kExitNoAnswer;
-  }
-  if (const std::string unknown = quorlin::link::unknown_result_text(result); !unknown.empty()) {
-    fail(unknown, 0);
+    print_error_line(report.stop);
+    return report.exit_status;
   }
   const bool binary = options.bytes && !result.binary_reply.empty();
   const std::string& reply = binary ? result.binary_reply : result.reply;
@@ -243,15 +240,15 @@ int inject(const Options& options) {
                    options.bytes)) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
-  if (result.outcome == quorlin::link::Outcome::kGameError) {
-    const std::string located_error = command_error_text(
-        label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply));
-    if (!located_error.empty()) {
-      std::fflush(stdout);
-      print_error_line(located_error);
+  if (report.error) {
+    quorlin::report::ErrorSpot spot = *report.error;
+    if (!options.bytes) {
+      spot.message = utf8_of_game_text(spot.message);
     }
+    std::fflush(stdout);
+    print_error_line(spot_text(label, spot));
   }
-  return exit_status_of(result);
+  return report.exit_status;
 }
 
 }  // namespace

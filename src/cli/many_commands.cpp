@@ -14,11 +14,11 @@
 #include "cli/cos_messages.h"
 #include "cli/error_output.h"
 #include "cli/input_bytes.h"
-#include "cli/outcome.h"
 #include "cli/text.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "link/thousands.h"
+#include "report/report.h"
 
 namespace quorlin::cli {
 namespace {
@@ -82,7 +82,7 @@ bool blank(const std::string& bytes) {
 
 // One command, from `label` at `from`: its reply printed, or why there is
 // none told; the status.
-int send_one(link::Route& route, const Options& options, const std::string& bytes,
+int send_one(route::Route& route, const Options& options, const std::string& bytes,
              const std::string& name, std::string_view label, base::TextPosition from,
              std::atomic<bool>& cancel, bool shows_controls) {
   const ReplyEnd end = options.zero ? ReplyEnd::kZeroByte : ReplyEnd::kLineFeed;
@@ -98,17 +98,18 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
     tell(name + ": " + error.what());
     return kExitError;
   }
-  if (!result.late_notice.empty()) {
-    tell(name + ": " + result.late_notice);
+  const report::CommandReport report =
+      report::command_report(text, result, interrupted_exit_code(), name);
+  for (const std::string& notice : report.notices) {
+    tell(name + ": " + notice);
   }
   if (result.interrupted()) {
-    tell("interrupted before the game answered " + name +
-         (result.no_answer_reason.empty() ? "" : "; " + result.no_answer_reason));
-    return exit_status_of(result);
+    tell(report.stop);
+    return report.exit_status;
   }
   if (!result.answered()) {
-    tell(name + ": " + link::no_answer_text(result, link::kWaitLimit));
-    return exit_status_of(result);
+    tell(name + ": " + report.stop);
+    return report.exit_status;
   }
   const bool binary = options.bytes && !result.binary_reply.empty();
   std::string reply = binary ? result.binary_reply : result.reply;
@@ -122,18 +123,18 @@ int send_one(link::Route& route, const Options& options, const std::string& byte
     tell(std::string("could not write the reply: ") + std::strerror(errno));
     return kExitError;
   }
-  if (const std::string unknown = link::unknown_result_text(result); !unknown.empty()) {
-    tell(name + ": " + unknown);
-  } else if (result.outcome == link::Outcome::kGameError) {
-    const std::string place = command_error_text(
-        label, text, options.bytes ? result.reply : utf8_of_game_text(result.reply), from);
+  if (result.outcome == link::Outcome::kGameError && result.unknown_result_code == 0) {
     std::fflush(stdout);
-    if (!place.empty()) {
-      print_error_line(place);
+    if (report.error) {
+      report::ErrorSpot spot = *report.error;
+      if (!options.bytes) {
+        spot.message = utf8_of_game_text(spot.message);
+      }
+      print_error_line(spot_text(label, spot, from));
     }
     tell(name + ": the game reported an error in it; its reply is on standard output");
   }
-  return exit_status_of(result);
+  return report.exit_status;
 }
 
 // Now, as a person reads the time: "14:03:07.250".
@@ -158,7 +159,7 @@ void pause_until(std::chrono::steady_clock::time_point until, const std::atomic<
 
 }  // namespace
 
-int inject_each(link::Route& route, const Options& options, std::FILE* input,
+int inject_each(route::Route& route, const Options& options, std::FILE* input,
                 const std::string& input_name, std::atomic<bool>& cancel) {
   const char end = options.zero ? '\0' : '\n';
   int worst = kExitAnswered;
@@ -216,7 +217,7 @@ int inject_each(link::Route& route, const Options& options, std::FILE* input,
   return interrupted_exit_code();
 }
 
-int inject_watch(link::Route& route, const Options& options, const std::string& text,
+int inject_watch(route::Route& route, const Options& options, const std::string& text,
                  std::atomic<bool>& cancel) {
   const milliseconds every(*options.watch_ms);
   const bool in_place = stdout_is_terminal();

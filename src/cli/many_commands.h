@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/options.h"
-#include "link/route.h"
+#include "route/route.h"
 
 namespace quorlin::cli {
 
@@ -17,14 +17,14 @@ namespace quorlin::cli {
 // time, as they come, and sends each as soon as it is whole; prints each
 // reply and its end. Returns the exit status: the first failure's, or with
 // --keep-going the highest met; an interrupt ends the run with its own.
-int inject_each(link::Route& route, const Options& options, std::FILE* input,
+int inject_each(route::Route& route, const Options& options, std::FILE* input,
                 const std::string& input_name, std::atomic<bool>& cancel);
 
 // Sends `text` every options.watch_ms milliseconds, never two at once,
 // printing each reply with its time, until `cancel` is set: then 0. An
 // error that no later exchange can mend (a command the game cannot take)
 // ends it with status 1.
-int inject_watch(link::Route& route, const Options& options, const std::string& text,
+int inject_watch(route::Route& route, const Options& options, const std::string& text,
                  std::atomic<bool>& cancel);
 
 }  // namespace quorlin::cli

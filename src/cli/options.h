@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "base/usage_error.h"
 #include "route/route_choice.h"
 
 namespace quorlin::cli {
 
-inline constexpr int kExitAnswered = 0;
-inline constexpr int kExitError = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitNoAnswer = 3;
-inline constexpr int kExitGameError = 4;
+using base::kExitAnswered;
+using base::kExitError;
+using base::kExitGameError;
+using base::kExitNoAnswer;
+using base::kExitUsage;
 
 // The longest pause that --watch takes: a day.
 inline constexpr long kLongestWatch = 86'400'000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "caos/request_line.h"
 #include "link/codec.h"
 
 namespace quorlin::link {
@@ -41,38 +42,18 @@ void write_engine_header(kernel::View block, const EngineHeader& header) {
   put_word(block, 20, 0);
 }
 
-bool is_script_line(std::string_view line) {
-  if (line.rfind("scrp ", 0) != 0) {
-    return false;
+std::string engine_request(std::string_view text) {
+  const caos::RequestLine first = caos::request_line(text);
+  if (first.kind == caos::RequestLine::kNone || !first.ended) {
+    return "execute\n" + std::string(text);
   }
-  int numbers = 0;
-  std::size_t at = 5;
-  while (at < line.size()) {
-    const std::size_t end = std::min(line.find(' ', at), line.size());
-    const std::string_view word = line.substr(at, end - at);
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos) {
-      return false;
-    }
-    ++numbers;
-    at = end + 1;
-  }
-  return numbers == 4;
-}
-
-std::size_t script_start(std::string_view text) {
-  const std::size_t line_end = text.find('\n');
-  if (line_end == std::string_view::npos) {
-    return 0;
-  }
-  std::string_view line = text.substr(0, line_end);
+  // The engine compares the line as it stands: blanks after it are left out.
+  std::string_view line = text.substr(0, first.body - 1);
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
-  return line == "execute" || is_script_line(line) ? line_end + 1 : 0;
-}
-
-std::string engine_request(std::string_view text) {
-  return script_start(text) > 0 ? std::string(text) : "execute\n" + std::string(text);
+  return line == first.line ? std::string(text)
+                            : std::string(first.line) + "\n" + std::string(text.substr(first.body));
 }
 
 }  // namespace quorlin::link

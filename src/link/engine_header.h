@@ -32,18 +32,9 @@ std::optional<EngineHeader> read_engine_header(kernel::View block);
 // Writes the whole header; a view shorter than it is left as it is.
 void write_engine_header(kernel::View block, const EngineHeader& header);
 
-// "scrp F G S E", each of the four a whole number: the first line of a
-// request that installs an event script.
-bool is_script_line(std::string_view line);
-
-// Where the script of `text` begins, as the engine counts its lines: after
-// a first line "execute" or a script line (a CR before the line feed
-// allowed), else at 0.
-std::size_t script_start(std::string_view text);
-
 // The request that an engine takes for `text`: as it is when its first
-// line is "execute" or a script line (a CR before the line feed allowed),
-// else "execute", a line feed and the text, since the engine runs nothing
+// line is "execute" or a script line (caos/request_line.h), blanks after
+// it left out, else "execute", a line feed and the text, since the engine runs nothing
 // in another form.
 std::string engine_request(std::string_view text);
 

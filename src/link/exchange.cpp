@@ -7,6 +7,7 @@
 #include "base/process_id.h"
 #include "base/text_position.h"
 #include "kernel/scoped.h"
+#include "link/cancel_check.h"
 #include "link/codec.h"
 #include "link/engine_header.h"
 #include "link/thousands.h"
@@ -21,10 +22,6 @@ using kernel::WaitOutcome;
 using std::chrono::milliseconds;
 using Clock = std::chrono::system_clock;
 
-// A wait that can be cancelled looks at the flag this often. The game sets
-// the result event, and a set stays until it is taken, so nothing is lost
-// between two looks.
-constexpr milliseconds kCancelCheck{50};
 constexpr std::size_t kShownOfALateAnswer = 60;
 
 void refuse_zero_byte(std::string_view text) {
@@ -45,7 +42,7 @@ struct Waited {
   bool game_ended = false;
 };
 
-// Waits for `event`, looking every 50 ms at `cancel` and, when the block's
+// Waits for `event`, looking every kCancelCheck at `cancel` and, when the block's
 // header named it, at the game's process.
 Waited wait_for(kernel::System system, kernel::Handle event, milliseconds limit,
                 const std::atomic<bool>* cancel, std::uint32_t game = 0) {
@@ -53,6 +50,8 @@ Waited wait_for(kernel::System system, kernel::Handle event, milliseconds limit,
   if (cancel == nullptr && game == 0) {
     return Waited{kernel.wait(event, limit)};
   }
+  // The game sets the result event, and a set stays until it is taken, so
+  // nothing is lost between two looks.
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now());

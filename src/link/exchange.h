@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "kernel/system.h"
+#include "link/cancel_check.h"
 #include "link/exchange_error.h"
 
 namespace quorlin::link {
@@ -87,7 +88,7 @@ std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit);
 // opened (with the system's reason), CommandTooLong when the text does not
 // fit, CommandHasZeroByte when it holds a 0 byte, and TurnTaken when
 // another program kept the turn too long; nothing is written or signalled
-// then. Setting `cancel` ends the wait within about 50 ms, as interrupted.
+// then. Setting `cancel` ends the wait within kCancelCheck, as interrupted.
 ExchangeResult exchange(kernel::System system, const GameNames& names, std::string_view text,
                         std::chrono::milliseconds limit = kWaitLimit,
                         const std::atomic<bool>* cancel = nullptr);

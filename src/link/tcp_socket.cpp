@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "link/cancel_check.h"
 #include "link/socket_api.h"
 #include "link/socket_queues.h"
 
@@ -15,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 using net::Progress;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kCancelCheck{50};
 // How often a paced send looks at the peer's queue: often enough that an
 // engine that reads 300 KB a second never finds it empty.
 constexpr milliseconds kPaceLook{5};

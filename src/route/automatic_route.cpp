@@ -4,14 +4,11 @@
 #include <utility>
 
 #include "base/quoted.h"
-#include "bridge/wine_bridge.h"
+#include "bridge/wine_command.h"
 #include "link/objects_location.h"
-#include "link/tcp_route.h"
 #include "link/thousands.h"
 
 namespace quorlin::route {
-
-using link::ExchangeResult;
 
 namespace {
 
@@ -33,32 +30,38 @@ std::string wine_prefix_hint(const std::string& home) {
 
 AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home,
                                std::optional<std::string> game)
-    : direct_(std::move(names)), home_(std::move(home)), game_(std::move(game)) {}
+    : direct_(std::move(names)),
+      tcp_(std::nullopt, home, game),
+      home_(std::move(home)),
+      game_(std::move(game)) {}
+
+bool AutomaticRoute::block_is_there() const {
+  if (look_.load() == kNotLooked) {
+    look_.store(link::game_block_is_there(direct_.names().block) ? kBlockThere : kNoBlock);
+    look_is_fresh_.store(true);
+  }
+  return look_.load() == kBlockThere;
+}
 
 ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
                                         const std::atomic<bool>* cancel) {
-  if (link::game_block_is_there(direct_.names().block)) {
+  // A game side may have come or gone since an earlier exchange's look.
+  if (!look_is_fresh_.exchange(false)) {
+    look_.store(kNotLooked);
+  }
+  const bool there = block_is_there();
+  look_is_fresh_.store(false);
+  if (there) {
     return direct_.exchange(text, limit, cancel);
   }
   std::string why_no_engine;
   try {
-    link::EngineFound found = link::find_engine(home_, game_, cancel);
-    if (found.cancelled) {
-      ExchangeResult result;
-      result.outcome = link::Outcome::kInterrupted;
-      return result;
-    }
-    if (found.socket.is_open()) {
-      return link::exchange_with(found, link::tcp_request(text), limit, cancel, reading_report_);
-    }
+    tcp_.report_reading_to(reading_report_);
+    EngineFound found = tcp_.find(cancel);
     // The engine that the port file names is there but not to be used: that
     // is the cause, not a game side that has yet to start.
-    if (found.refused) {
-      ExchangeResult result;
-      result.no_answer_reason = (game_ ? "no answer from \"" + base::quoted_safely(*game_) + "\": "
-                                       : std::string("no answer from the game: ")) +
-                                found.why_none;
-      return result;
+    if (found.socket.is_open() || found.cancelled || found.refused) {
+      return tcp_.exchange_with(found, text, limit, cancel);
     }
     why_no_engine = found.why_none;
   } catch (const link::ExchangeError& error) {
@@ -81,7 +84,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
 }
 
 std::string AutomaticRoute::where() const {
-  if (link::game_block_is_there(direct_.names().block)) {
+  if (block_is_there()) {
     return link::objects_location();
   }
   return link::objects_location() +
@@ -90,15 +93,11 @@ std::string AutomaticRoute::where() const {
 }
 
 std::string AutomaticRoute::warning_for(std::string_view text) const {
-  if (link::game_block_is_there(direct_.names().block)) {
-    return {};
-  }
-  return link::TcpRoute(std::nullopt, home_, game_).warning_for(text);
+  return block_is_there() ? std::string() : tcp_.warning_for(text);
 }
 
-link::ScriptForm AutomaticRoute::script_form() const {
-  return link::game_block_is_there(direct_.names().block) ? link::ScriptForm::kOwnRequests
-                                                          : link::ScriptForm::kWithinText;
+ScriptForm AutomaticRoute::script_form() const {
+  return block_is_there() ? ScriptForm::kOwnRequests : ScriptForm::kWithinText;
 }
 
 }  // namespace quorlin::route

@@ -6,7 +6,7 @@
 
 namespace quorlin::route {
 
-CosParts cos_parts(std::string_view file_text, link::ScriptForm form, bool removal) {
+CosParts cos_parts(std::string_view file_text, caos::ScriptForm form, bool removal) {
   const caos::CosFile file = caos::split_cos_file(file_text);
   CosParts parts;
   parts.has_removal = file.removal.has_value();
@@ -17,7 +17,7 @@ CosParts cos_parts(std::string_view file_text, link::ScriptForm form, bool remov
   return parts;
 }
 
-CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& parts,
+CosSent send_cos_parts(Route& route, const std::vector<caos::CosRequest>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent) {
   const auto tell = [&listener](const std::string& text) {

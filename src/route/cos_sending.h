@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "caos/cos_requests.h"
-#include "link/route.h"
+#include "route/route.h"
 
 namespace quorlin::route {
 
@@ -24,7 +24,7 @@ struct CosParts {
   std::vector<caos::CosRequest> requests;
   bool has_removal = false;  // the file has a removal script, even an empty one
 };
-CosParts cos_parts(std::string_view file_text, link::ScriptForm form, bool removal);
+CosParts cos_parts(std::string_view file_text, caos::ScriptForm form, bool removal);
 
 enum class CosStop {
   kAllSent,      // every part was answered without an error
@@ -53,7 +53,7 @@ struct CosListener {
 // through, or before the next part once `cancel` is set. `sent` gets the
 // name of each part that the game took, as it does, so that it holds them
 // when the route throws (its errors pass on).
-CosSent send_cos_parts(link::Route& route, const std::vector<caos::CosRequest>& parts,
+CosSent send_cos_parts(Route& route, const std::vector<caos::CosRequest>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent);
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "link/route.h"
+#include "route/route.h"
 #include "route/route_choice.h"
 
 namespace quorlin::route {
@@ -13,7 +13,7 @@ namespace quorlin::route {
 // std::runtime_error for a way this system has no use for (--wine on
 // Windows, or --tcp without a port there, where engines write no port
 // file).
-std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice);
+std::unique_ptr<Route> route_to_game(const RouteChoice& choice);
 
 // Whether this system has the way through Wine.
 bool has_wine_way();

@@ -1,7 +1,7 @@
-#include "bridge/wine_bridge.h"
-#include "link/tcp_route.h"
 #include "route/automatic_route.h"
 #include "route/route_to_game.h"
+#include "route/tcp_route.h"
+#include "route/wine_route.h"
 
 namespace quorlin::route {
 
@@ -33,11 +33,11 @@ std::optional<std::string> game_asked(const RouteChoice& choice) {
 
 }  // namespace
 
-std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
+std::unique_ptr<Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:
       try {
-        return std::make_unique<bridge::WineBridge>(
+        return std::make_unique<route::WineRoute>(
             bridge::wine_bridge_command(choice.wine_prefix, choice.game));
       } catch (const bridge::BridgeError& error) {
         // The default prefix was looked at because a prefix named without
@@ -55,7 +55,7 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
                 choice.word_after_wine + " or --wine ./" + choice.word_after_wine + ")");
       }
     case Way::kTcp:
-      return std::make_unique<link::TcpRoute>(choice.port, link::home_folder(), game_asked(choice));
+      return std::make_unique<TcpRoute>(choice.port, link::home_folder(), game_asked(choice));
     case Way::kAutomatic:
       break;
   }

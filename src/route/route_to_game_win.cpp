@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "link/tcp_route.h"
 #include "route/route_to_game.h"
+#include "route/tcp_route.h"
 
 namespace quorlin::route {
 
@@ -16,7 +16,7 @@ const char* const kWithoutRouteOption =
     "Without --tcp, the command goes to the game's shared memory on this\n"
     "system.\n";
 
-std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
+std::unique_ptr<Route> route_to_game(const RouteChoice& choice) {
   switch (choice.way) {
     case Way::kWine:
       throw std::runtime_error(
@@ -27,13 +27,13 @@ std::unique_ptr<link::Route> route_to_game(const RouteChoice& choice) {
         throw std::runtime_error(
             "--tcp needs the port here, as --tcp=PORT: on Windows the engines write no port file");
       }
-      return std::make_unique<link::TcpRoute>(
+      return std::make_unique<TcpRoute>(
           choice.port, link::home_folder(),
           choice.game_given ? std::optional<std::string>(choice.game) : std::nullopt);
     case Way::kAutomatic:
       break;
   }
-  return std::make_unique<link::DirectRoute>(link::game_names(choice.game));
+  return std::make_unique<DirectRoute>(link::game_names(choice.game));
 }
 
 bool has_wine_way() { return false; }

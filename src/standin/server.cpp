@@ -8,6 +8,7 @@
 
 #include "base/process_id.h"
 #include "base/usage_error.h"
+#include "caos/request_line.h"
 #include "link/codec.h"
 #include "link/exchange.h"
 #include "standin/process.h"
@@ -72,20 +73,18 @@ std::string classifier_of(std::string_view numbers) {
 }  // namespace
 
 RequestForm request_form(std::string_view request) {
-  const std::size_t line_end = request.find('\n');
-  if (line_end == std::string_view::npos) {
-    return RequestForm{RequestForm::kPlain, request, {}};
+  caos::RequestLine first = caos::request_line(request);
+  if (!first.ended) {
+    first = {};  // as the engine: the form needs its line feed
   }
-  std::string_view line = request.substr(0, line_end);
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  const std::string_view rest = request.substr(line_end + 1);
-  if (line == "execute") {
-    return RequestForm{RequestForm::kExecute, rest, {}};
-  }
-  if (link::is_script_line(line)) {
-    return RequestForm{RequestForm::kScript, rest, classifier_of(line.substr(5))};
+  const std::string_view rest = request.substr(first.body);
+  switch (first.kind) {
+    case caos::RequestLine::kExecute:
+      return RequestForm{RequestForm::kExecute, rest, {}};
+    case caos::RequestLine::kScript:
+      return RequestForm{RequestForm::kScript, rest, classifier_of(first.line.substr(5))};
+    case caos::RequestLine::kNone:
+      break;
   }
   return RequestForm{RequestForm::kPlain, request, {}};
 }

@@ -28,7 +28,7 @@ using toolkit::Answer;
 using toolkit::RecordingFrameManager;
 
 // Answers each command with "ok".
-class OkRoute final : public link::Route {
+class OkRoute final : public route::Route {
  public:
   link::ExchangeResult exchange(std::string_view, std::chrono::milliseconds,
                                 const std::atomic<bool>*) override {

@@ -175,7 +175,7 @@ TEST_F(Frame, AnErrorThatEscapesACommandIsShownAndTheCursorRestored) {
 }
 
 // A route that answers every command with the same reply.
-class AnsweringRoute final : public link::Route {
+class AnsweringRoute final : public route::Route {
  public:
   explicit AnsweringRoute(std::string reply, link::Outcome outcome = link::Outcome::kAnswered)
       : reply_(std::move(reply)), outcome_(outcome) {}
@@ -273,7 +273,7 @@ TEST_F(Frame, AGamesErrorPointsAtItsPlaceInTheInputPane) {
 
 // A route with no answer, whose reply holds what the block held: the
 // command itself.
-class SilentRoute final : public link::Route {
+class SilentRoute final : public route::Route {
  public:
   link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds,
                                 const std::atomic<bool>*) override {
@@ -285,7 +285,7 @@ class SilentRoute final : public link::Route {
   std::string where() const override { return "nowhere"; }
 };
 
-class RefusingRoute final : public link::Route {
+class RefusingRoute final : public route::Route {
  public:
   link::ExchangeResult exchange(std::string_view, std::chrono::milliseconds,
                                 const std::atomic<bool>*) override {

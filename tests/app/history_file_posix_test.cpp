@@ -139,7 +139,7 @@ TEST_F(HistoryFile, AFailedWriteSaysWhyAndLeavesTheOldOne) {
 class HistoryInTheWindow : public HistoryFile {
  protected:
   // Answers each command with its own text.
-  class EchoRoute final : public link::Route {
+  class EchoRoute final : public route::Route {
    public:
     link::ExchangeResult exchange(std::string_view text, std::chrono::milliseconds,
                                   const std::atomic<bool>*) override {

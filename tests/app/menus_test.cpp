@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
+#include "report/report.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
 #include "toolkit/recording_frame_manager.h"
@@ -28,7 +29,7 @@ using toolkit::RecordingFrameManager;
 
 // Answers each text with the next of its replies, the last one ever after,
 // and keeps what it was sent.
-class ScriptedRoute final : public link::Route {
+class ScriptedRoute final : public route::Route {
  public:
   struct Answer {
     std::string reply;
@@ -133,7 +134,7 @@ TEST_F(Menus, TheGameMenuChecksTheGameAndSwitchesTheRouteToAnother) {
 }
 
 // Answers only when its wait was not ended.
-class WaitingRoute final : public link::Route {
+class WaitingRoute final : public route::Route {
  public:
   link::ExchangeResult exchange(std::string_view, std::chrono::milliseconds,
                                 const std::atomic<bool>* cancel) override {
@@ -150,7 +151,7 @@ TEST_F(Menus, EscapeDuringAWaitEndsItAndTheStripSaysSo) {
   manager_.escape_while_waiting();
   toolkit::set_gadget_value("outv 1", frame_.input_pane());
   RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
-  EXPECT_EQ(strip(), kCancelled);
+  EXPECT_EQ(strip(), report::kCancelled);
   EXPECT_THAT(status(), HasSubstr("Last: cancelled after "));
   toolkit::set_gadget_value("scrp 1 2 3 4 outv 1 endm", frame_.input_pane());
   RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");

@@ -14,7 +14,7 @@
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
-#include "link/tcp_route.h"
+#include "route/tcp_route.h"
 #include "toolkit/commands.h"
 #include "toolkit/platform.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   int qt_argc = 1;
   const toolkit::Platform platform(qt_argc, argv);
   app::QuorlinFrame frame;
-  frame.set_route(std::make_unique<link::TcpRoute>(port));
+  frame.set_route(std::make_unique<route::TcpRoute>(port));
   toolkit::show_frame(frame);
   toolkit::set_gadget_value(text.str(), frame.input_pane());
   QTimer::singleShot(0, [&frame] {

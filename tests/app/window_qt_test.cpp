@@ -39,13 +39,14 @@
 #include "app/commands.h"
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
-#include "bridge/wine_bridge.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
 #include "link/exchange.h"
-#include "link/tcp_route.h"
+#include "report/report.h"
 #include "route/route_to_game.h"
+#include "route/tcp_route.h"
+#include "route/wine_route.h"
 #include "support/cut_command.h"
 #include "support/openc2e_process.h"
 #include "support/standin_process.h"
@@ -463,7 +464,7 @@ TEST_F(Window, ThroughTcpShowsTheEnginesReplyAndPointsAtTheWordItNames) {
     GTEST_SKIP() << engine.missing();
   }
   open_window();
-  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  frame_->set_route(std::make_unique<route::TcpRoute>(engine.port()));
   inject("outs gnam");
   EXPECT_EQ(result_->toPlainText(), "Creatures Village");
 
@@ -566,7 +567,7 @@ TEST_F(Window, InstallsAndRemovesTheModOfAFileAgainstOpenc2e) {
     GTEST_SKIP() << engine.missing();
   }
   open_window();
-  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  frame_->set_route(std::make_unique<route::TcpRoute>(engine.port()));
   const std::string mod = folder() + "/mymod.cos";
   std::ofstream(mod, std::ios::binary)
       << "* My mod\r\nscrp 2 8 53200 12\r\n  outs \"hello from my event script\"\r\nendm\r\n"
@@ -731,7 +732,7 @@ TEST_F(Window, EscapeDuringAWaitEndsItAtOnceAndTheStripSaysSo) {
   during_the_wait(300, [&] { QTest::keyClick(window_, Qt::Key_Escape); });
   inject("outv 1");
   // Ended before the answer, which comes 4 s late: the reply would be "1".
-  EXPECT_EQ(strip_text(), kCancelled);
+  EXPECT_EQ(strip_text(), report::kCancelled);
   EXPECT_EQ(result_->toPlainText(), "");
   EXPECT_TRUE(window_->isVisible()) << "Escape ends the wait, not the window";
 }
@@ -776,7 +777,7 @@ TEST_F(Window, ClosingItDuringALongSendToTheEngineRunsNothingOfItAndTheEngineLiv
     GTEST_SKIP() << engine.missing();
   }
   open_window();
-  frame_->set_route(std::make_unique<link::TcpRoute>(engine.port()));
+  frame_->set_route(std::make_unique<route::TcpRoute>(engine.port()));
   std::string command = "setv game \"cut\" 77\n";
   while (command.size() < 300'000) {
     command += "* a line that the engine reads and skips, as every comment\n";
@@ -787,7 +788,7 @@ TEST_F(Window, ClosingItDuringALongSendToTheEngineRunsNothingOfItAndTheEngineLiv
   // openc2e ended within seconds of a reset, so look for longer than that.
   std::this_thread::sleep_for(std::chrono::seconds(7));
   EXPECT_TRUE(engine.alive());
-  link::TcpRoute route(engine.port());
+  route::TcpRoute route(engine.port());
   const link::ExchangeResult after =
       route.exchange("outv 9 outv game \"cut\"", link::kWaitLimit, nullptr);
   EXPECT_EQ(after.reply, "90") << "the engine answers, and ran nothing of the cut command";
@@ -802,7 +803,7 @@ TEST(WindowKilled, MidSendLeavesTheEngineACommandWholeOrNone) {
   }
   const std::string file = testing::temporary_path("caos");
   std::ofstream(file, std::ios::binary) << testing::cut_command();
-  link::TcpRoute route(engine.port());
+  route::TcpRoute route(engine.port());
   for (const int after_ms : {100, 400, 800, 1200, 1800}) {
     SCOPED_TRACE(after_ms);
     ASSERT_TRUE(route.exchange(testing::kNeitherRan, link::kWaitLimit, nullptr).answered());
@@ -828,10 +829,10 @@ TEST_F(Window, InjectGoesThroughTheBridgeAndANewOneAfterTheLastEnded) {
     frame_->set_route(route::route_to_game({route::Way::kWine, std::string(prefix), std::nullopt}));
   } else {
     open({});
-    frame_->set_route(std::make_unique<bridge::WineBridge>(
+    frame_->set_route(std::make_unique<route::WineRoute>(
         bridge::BridgeCommand{{QUORLIN_BRIDGE_PATH}, {}, "the test's bridge"}));
   }
-  auto& route = dynamic_cast<bridge::WineBridge&>(frame_->route());
+  auto& route = dynamic_cast<route::WineRoute&>(frame_->route());
   const NoticeCatcher catcher;
   inject(QString::fromUtf8("outs \"caf\u00e9\""));
   EXPECT_EQ(result_->toPlainText(), QString::fromUtf8("caf\u00e9"));

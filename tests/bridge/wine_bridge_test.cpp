@@ -1,7 +1,7 @@
 // The bridge's client against the bridge built for Linux, which carries
 // each exchange to the stand-in over our own emulation: everything but Wine.
 
-#include "bridge/wine_bridge.h"
+#include "route/wine_route.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@
 namespace quorlin::bridge {
 namespace {
 
+using route::cut_note_name;
+using route::WineRoute;
 using std::chrono::milliseconds;
 using ::testing::HasSubstr;
 
@@ -32,7 +34,7 @@ BridgeCommand native_bridge(std::vector<std::string> argv = {QUORLIN_BRIDGE_PATH
 // Kills the bridge after `after`, from another thread, as a user might.
 class Killer {
  public:
-  Killer(const WineBridge& bridge, milliseconds after)
+  Killer(const WineRoute& bridge, milliseconds after)
       : thread_([&bridge, after] {
           std::this_thread::sleep_for(after);
           ::kill(bridge.bridge_pid(), SIGKILL);
@@ -43,10 +45,10 @@ class Killer {
   std::thread thread_;
 };
 
-TEST(WineBridge, CarriesEveryOutcomeThroughOneBridge) {
+TEST(WineRoute, CarriesEveryOutcomeThroughOneBridge) {
   const testing::StandIn standin;
   ASSERT_TRUE(standin.ready());
-  WineBridge bridge(native_bridge());
+  WineRoute bridge(native_bridge());
   struct Case {
     std::string command;
     std::string reply;
@@ -73,10 +75,10 @@ TEST(WineBridge, CarriesEveryOutcomeThroughOneBridge) {
   EXPECT_EQ(bridge.exchange("outv 7", link::kWaitLimit, nullptr).reply, "7");
 }
 
-TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
+TEST(WineRoute, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
   const testing::StandIn standin({"--silent"});
   ASSERT_TRUE(standin.ready());
-  WineBridge bridge(native_bridge());
+  WineRoute bridge(native_bridge());
   const link::ExchangeResult silent = bridge.exchange("outv 1", milliseconds(200), nullptr);
   EXPECT_FALSE(silent.answered());
   EXPECT_FALSE(silent.interrupted());
@@ -94,10 +96,10 @@ TEST(WineBridge, ASilentGameIsNoAnswerAndACancelEndsTheWait) {
 }
 
 // What the exchange on the bridge's side knew comes across whole.
-TEST(WineBridge, AGameThatEndsWhileItHasTheCommandIsToldAsOnTheOtherWays) {
+TEST(WineRoute, AGameThatEndsWhileItHasTheCommandIsToldAsOnTheOtherWays) {
   testing::StandIn standin({"--delay", "3000"});
   ASSERT_TRUE(standin.ready());
-  WineBridge bridge(native_bridge());
+  WineRoute bridge(native_bridge());
   std::thread killer([&standin] {
     std::this_thread::sleep_for(milliseconds(500));
     standin.stop(SIGKILL);
@@ -112,10 +114,10 @@ TEST(WineBridge, AGameThatEndsWhileItHasTheCommandIsToldAsOnTheOtherWays) {
   EXPECT_TRUE(again.ready());
 }
 
-TEST(WineBridge, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply) {
+TEST(WineRoute, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply) {
   const testing::StandIn standin({"--delay", "2000"});
   ASSERT_TRUE(standin.ready());
-  WineBridge bridge(native_bridge());
+  WineRoute bridge(native_bridge());
   ASSERT_EQ(bridge.exchange("outv 1", link::kWaitLimit, nullptr).reply, "1");
   try {
     // Long after the warm bridge has passed the command on, long before
@@ -134,10 +136,10 @@ TEST(WineBridge, ABridgeKilledMidExchangeIsToldAndTheNextCommandGetsItsOwnReply)
   EXPECT_THAT(next.late_notice, HasSubstr("late answer to an earlier command came first"));
 }
 
-TEST(WineBridge, ABridgeThatEndedBetweenExchangesIsReplacedUnseen) {
+TEST(WineRoute, ABridgeThatEndedBetweenExchangesIsReplacedUnseen) {
   const testing::StandIn standin;
   ASSERT_TRUE(standin.ready());
-  WineBridge bridge(native_bridge());
+  WineRoute bridge(native_bridge());
   ASSERT_EQ(bridge.exchange("outv 1", link::kWaitLimit, nullptr).reply, "1");
   const pid_t first = bridge.bridge_pid();
   ::kill(first, SIGKILL);
@@ -148,7 +150,7 @@ TEST(WineBridge, ABridgeThatEndedBetweenExchangesIsReplacedUnseen) {
   EXPECT_NE(bridge.bridge_pid(), first);
 }
 
-TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
+TEST(WineRoute, AProgramThatIsNoBridgeIsToldAndStopped) {
   struct Case {
     std::vector<std::string> argv;
     const char* told;
@@ -169,7 +171,7 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.back());
     const bool sent = c.argv.back().find("read line") != std::string::npos;
-    WineBridge bridge(native_bridge(c.argv));
+    WineRoute bridge(native_bridge(c.argv));
     try {
       bridge.exchange("outv 1", milliseconds(200), nullptr);
       ADD_FAILURE() << "nothing was thrown";
@@ -182,20 +184,19 @@ TEST(WineBridge, AProgramThatIsNoBridgeIsToldAndStopped) {
   }
 }
 
-// Reads one request frame in a fake bridge, answering nothing.
+// Reads one request message in a fake bridge, answering nothing.
 constexpr const char* kReadRequest = "read h; dd bs=1 count=${h##* } of=/dev/null 2>/dev/null; ";
 
-// A frame too many, with its answer or between two exchanges: the bridge
+// A message too many, with its answer or between two exchanges: the bridge
 // that sent it serves no more, and the next command gets its own answer.
-TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
+TEST(WineRoute, AMessageTooManyIsNeverTakenForTheNextAnswer) {
   for (const char* between : {"", "sleep 0.1; "}) {
     SCOPED_TRACE(between);
-    WineBridge bridge(
-        native_bridge({"/bin/sh", "-c",
-                       std::string("printf 'quorlin-bridge 2 0\\n'; ") + kReadRequest +
-                           "printf 'answered 0 0 0 0 3\\none'; " + between +
-                           "printf 'answered 0 0 0 0 5\\nSTALE'; " + kReadRequest +
-                           "printf 'answered 0 0 0 0 3\\ntwo'; cat >/dev/null"}));
+    WineRoute bridge(native_bridge({"/bin/sh", "-c",
+                                    std::string("printf 'quorlin-bridge 2 0\\n'; ") + kReadRequest +
+                                        "printf 'answered 0 0 0 0 3\\none'; " + between +
+                                        "printf 'answered 0 0 0 0 5\\nSTALE'; " + kReadRequest +
+                                        "printf 'answered 0 0 0 0 3\\ntwo'; cat >/dev/null"}));
     EXPECT_EQ(bridge.exchange("outs \"one\"", milliseconds(200), nullptr).reply, "one");
     std::this_thread::sleep_for(milliseconds(300));
     // The old bridge would answer STALE, or "two"; only a new one says "one".
@@ -204,8 +205,8 @@ TEST(WineBridge, AFrameTooManyIsNeverTakenForTheNextAnswer) {
   }
 }
 
-TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
-  WineBridge bridge(native_bridge(
+TEST(WineRoute, ABridgeThatClosesItsOutputIsToldAtOnce) {
+  WineRoute bridge(native_bridge(
       {"/bin/sh", "-c",
        std::string("printf 'quorlin-bridge 2 0\\n'; ") + kReadRequest + "exec 1>&-; sleep 30"}));
   const auto began = std::chrono::steady_clock::now();
@@ -224,7 +225,7 @@ TEST(WineBridge, ABridgeThatClosesItsOutputIsToldAtOnce) {
 
 // Ctrl+C while Wine starts the bridge, and a bridge that ignores the cancel
 // it is sent: each ends the exchange as interrupted at once.
-TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
+TEST(WineRoute, AnInterruptIsHonouredWhatTheBridgeDoes) {
   const std::vector<std::string> bridges[] = {
       {"/bin/sh", "-c", "sleep 30"},
       {"/bin/sh", "-c", "printf 'quorlin-bridge 2 0\\n'; cat >/dev/null"},
@@ -233,7 +234,7 @@ TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
   for (const std::vector<std::string>& argv : bridges) {
     SCOPED_TRACE(argv.back());
     notes.take_note(cut_note_name("the test's bridge"));
-    WineBridge bridge(native_bridge(argv));
+    WineRoute bridge(native_bridge(argv));
     std::atomic<bool> cancel{false};
     std::thread canceller([&cancel] {
       std::this_thread::sleep_for(milliseconds(300));
@@ -252,11 +253,11 @@ TEST(WineBridge, AnInterruptIsHonouredWhatTheBridgeDoes) {
   }
 }
 
-TEST(Bridge, InputThatEndsInsideAFrameIsAFailedRequest) {
+TEST(Bridge, InputThatEndsInsideAMessageIsAFailedRequest) {
   const testing::Ran ran = testing::run_program({QUORLIN_BRIDGE_PATH}, "exchange 5000 0 10\nout");
   EXPECT_EQ(ran.exit_code, 1);
   EXPECT_THAT(ran.out, HasSubstr("failure request "));
-  EXPECT_THAT(ran.out, HasSubstr("the input ended inside a frame"));
+  EXPECT_THAT(ran.out, HasSubstr("the input ended inside a message"));
 }
 
 TEST(WineBridgeCommand, TellsWhatIsWrongWithThePrefix) {

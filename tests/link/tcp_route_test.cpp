@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "link/socket_queues.h"
-#include "link/tcp_route.h"
 #include "route/automatic_route.h"
+#include "route/tcp_route.h"
 #include "support/fake_engine.h"
 #include "support/run_program.h"
 #include "support/test_process.h"
@@ -30,6 +30,9 @@
 namespace quorlin::link {
 namespace {
 
+using route::AutomaticRoute;
+using route::EngineFound;
+using route::TcpRoute;
 using std::chrono::milliseconds;
 using testing::FakeEngine;
 using ::testing::HasSubstr;

@@ -9,19 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "caos/script_form.h"
 #include "link/exchange.h"
+#include "link/tcp_exchange.h"
 
-namespace quorlin::link {
+namespace quorlin::route {
 
-// Told, while an engine reads a long command, how many of its bytes it has
-// read so far and how many there are.
-using ReadingReport = std::function<void(std::size_t read, std::size_t total)>;
-
+using link::ExchangeResult;
+using link::ReadingReport;
 // How the game at a route's end takes a .cos file's event scripts.
 using caos::ScriptForm;
 
@@ -32,11 +30,11 @@ class Route {
   // returns the outcome: answered, a game error (the reply is the game's
   // message), no answer (with the reason, when one is known), or
   // interrupted. Setting `*cancel`, from any thread, ends the wait within
-  // about 100 ms as interrupted, by the rules that keep the game safe: a
-  // command that the game may still run is remembered, so that its late
-  // answer is not taken for the next command's. Throws ExchangeError for a
-  // command that cannot be made (too long, a 0 byte, the turn kept by
-  // another program, the way broken), kernel::KernelError when this
+  // about 100 ms as interrupted (the flag is looked at every
+  // link::kCancelCheck; a bridge then has the rest to end its exchange), by the rules that keep the
+  // game safe: a command that the game may still run is remembered, so that its late answer is not
+  // taken for the next command's. Throws ExchangeError for a command that cannot be made (too long,
+  // a 0 byte, the turn kept by another program, the way broken), kernel::KernelError when this
   // system's objects cannot be used, and through a bridge
   // bridge::BridgeError. One exchange at a time: it may be called from any
   // thread (the window calls it from a worker), but never from two at once.
@@ -58,14 +56,14 @@ class Route {
 
 class DirectRoute final : public Route {
  public:
-  explicit DirectRoute(GameNames names = kGameNames) : names_(std::move(names)) {}
+  explicit DirectRoute(link::GameNames names = link::kGameNames) : names_(std::move(names)) {}
   ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                           const std::atomic<bool>* cancel) override;
   std::string where() const override;
-  const GameNames& names() const { return names_; }
+  const link::GameNames& names() const { return names_; }
 
  private:
-  GameNames names_;
+  link::GameNames names_;
 };
 
-}  // namespace quorlin::link
+}  // namespace quorlin::route

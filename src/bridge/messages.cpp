@@ -1,4 +1,4 @@
-#include "bridge/frames.h"
+#include "bridge/messages.h"
 
 #include <algorithm>
 #include <array>
@@ -33,7 +33,7 @@ constexpr std::array<std::pair<link::Outcome, std::string_view>, 4> kOutcomeWord
     {link::Outcome::kGameError, "game-error"},
 }};
 
-std::string frame(std::string header, std::string_view payload) {
+std::string encoded(std::string header, std::string_view payload) {
   header += ' ';
   header += std::to_string(payload.size());
   header += '\n';
@@ -52,7 +52,7 @@ std::vector<std::string> split_header(std::string_view line) {
     const std::size_t end = std::min(line.find(' ', at), line.size());
     const std::string_view word = line.substr(at, end - at);
     if (word.empty() || !std::all_of(word.begin(), word.end(), is_word_character)) {
-      throw ProtocolError("a frame's header is not words of this protocol");
+      throw ProtocolError("a message's header is not words of this protocol");
     }
     words.emplace_back(word);
     if (end == line.size()) {
@@ -66,15 +66,15 @@ std::int64_t number(const std::string& word, std::int64_t most) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc() || end != word.data() + word.size() || value < 0 || value > most) {
-    throw ProtocolError("a frame's number \"" + word + "\" is out of its bounds");
+    throw ProtocolError("a message's number \"" + word + "\" is out of its bounds");
   }
   return value;
 }
 
-void expect(const Frame& frame, std::string_view verb, std::size_t words) {
-  if (frame.words.size() != words || frame.words.front() != verb) {
-    throw ProtocolError("expected a frame \"" + std::string(verb) + "\", got \"" +
-                        frame.words.front() + "\"");
+void expect(const Message& message, std::string_view verb, std::size_t words) {
+  if (message.words.size() != words || message.words.front() != verb) {
+    throw ProtocolError("expected a message \"" + std::string(verb) + "\", got \"" +
+                        message.words.front() + "\"");
   }
 }
 
@@ -103,94 +103,96 @@ void expect(const Frame& frame, std::string_view verb, std::size_t words) {
 
 }  // namespace
 
-std::string hello_frame() {
-  return frame(std::string(kHello) + ' ' + std::to_string(kProtocol), {});
+std::string hello_message() {
+  return encoded(std::string(kHello) + ' ' + std::to_string(kProtocol), {});
 }
 
-std::string request_frame(const Request& request) {
-  return frame("exchange " + std::to_string(request.limit.count()) + ' ' +
-                   std::to_string(request.late_until),
-               request.text);
+std::string request_message(const Request& request) {
+  return encoded("exchange " + std::to_string(request.limit.count()) + ' ' +
+                     std::to_string(request.late_until),
+                 request.text);
 }
 
-std::string cancel_frame() { return frame("cancel", {}); }
+std::string cancel_message() { return encoded("cancel", {}); }
 
-std::string result_frame(const link::ExchangeResult& result) {
+std::string result_message(const link::ExchangeResult& result) {
   const auto word =
       std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
                    [&result](const auto& entry) { return entry.first == result.outcome; });
-  return frame(std::string(word->second) + ' ' + std::to_string(result.late_notice.size()) + ' ' +
-                   std::to_string(result.no_answer_reason.size()) + ' ' +
-                   std::to_string(result.binary_reply.size()) + ' ' +
-                   std::to_string(result.unknown_result_code),
-               result.late_notice + result.no_answer_reason + result.binary_reply + result.reply);
+  return encoded(std::string(word->second) + ' ' + std::to_string(result.late_notice.size()) + ' ' +
+                     std::to_string(result.no_answer_reason.size()) + ' ' +
+                     std::to_string(result.binary_reply.size()) + ' ' +
+                     std::to_string(result.unknown_result_code),
+                 result.late_notice + result.no_answer_reason + result.binary_reply + result.reply);
 }
 
-std::string failure_frame(Failure failure, std::string_view message) {
+std::string failure_message(Failure failure, std::string_view message) {
   const auto word = std::find_if(kFailureWords.begin(), kFailureWords.end(),
                                  [failure](const auto& entry) { return entry.first == failure; });
-  return frame("failure " + std::string(word->second), message);
+  return encoded("failure " + std::string(word->second), message);
 }
 
-void read_hello(const Frame& frame) {
-  if (frame.words.size() != 2 || frame.words[0] != kHello) {
+void read_hello(const Message& message) {
+  if (message.words.size() != 2 || message.words[0] != kHello) {
     throw ProtocolError("the program that was started is not the bridge");
   }
-  if (frame.words[1] != std::to_string(kProtocol)) {
-    throw ProtocolError("the bridge speaks version " + frame.words[1] +
+  if (message.words[1] != std::to_string(kProtocol)) {
+    throw ProtocolError("the bridge speaks version " + message.words[1] +
                         " of its protocol, and this program version " + std::to_string(kProtocol));
   }
 }
 
-bool is_cancel(const Frame& frame) { return frame.words.size() == 1 && frame.words[0] == "cancel"; }
+bool is_cancel(const Message& message) {
+  return message.words.size() == 1 && message.words[0] == "cancel";
+}
 
-Request read_request(const Frame& frame) {
-  expect(frame, "exchange", 3);
+Request read_request(const Message& message) {
+  expect(message, "exchange", 3);
   Request request;
-  request.limit = std::chrono::milliseconds(number(frame.words[1], kLongestLimit.count()));
-  request.late_until = number(frame.words[2], INT64_MAX);
-  request.text = frame.payload;
+  request.limit = std::chrono::milliseconds(number(message.words[1], kLongestLimit.count()));
+  request.late_until = number(message.words[2], INT64_MAX);
+  request.text = message.payload;
   return request;
 }
 
-link::ExchangeResult read_answer(const Frame& frame) {
-  const std::string& verb = frame.words.front();
-  if (verb == "failure" && frame.words.size() == 2) {
-    throw_failure(frame.words[1], frame.payload);
+link::ExchangeResult read_answer(const Message& message) {
+  const std::string& verb = message.words.front();
+  if (verb == "failure" && message.words.size() == 2) {
+    throw_failure(message.words[1], message.payload);
   }
   const auto outcome = std::find_if(kOutcomeWords.begin(), kOutcomeWords.end(),
                                     [&verb](const auto& entry) { return entry.second == verb; });
-  if (frame.words.size() != 5 || outcome == kOutcomeWords.end()) {
-    throw ProtocolError("expected an answer, got a frame \"" + verb + "\"");
+  if (message.words.size() != 5 || outcome == kOutcomeWords.end()) {
+    throw ProtocolError("expected an answer, got a message \"" + verb + "\"");
   }
   link::ExchangeResult result;
   result.outcome = outcome->first;
   std::size_t at = 0;
   // Each piece's length, bounded by what is left of the payload.
-  const auto piece = [&frame, &at](const std::string& word) {
+  const auto piece = [&message, &at](const std::string& word) {
     const auto length = static_cast<std::size_t>(
-        number(word, static_cast<std::int64_t>(frame.payload.size() - at)));
-    std::string taken = frame.payload.substr(at, length);
+        number(word, static_cast<std::int64_t>(message.payload.size() - at)));
+    std::string taken = message.payload.substr(at, length);
     at += length;
     return taken;
   };
-  result.late_notice = piece(frame.words[1]);
-  result.no_answer_reason = piece(frame.words[2]);
-  result.binary_reply = piece(frame.words[3]);
-  result.unknown_result_code = static_cast<std::uint32_t>(number(frame.words[4], UINT32_MAX));
+  result.late_notice = piece(message.words[1]);
+  result.no_answer_reason = piece(message.words[2]);
+  result.binary_reply = piece(message.words[3]);
+  result.unknown_result_code = static_cast<std::uint32_t>(number(message.words[4], UINT32_MAX));
   // 1 is failure, a code of its own; and a command not known to have worked
   // was never answered as one that did.
   if (result.unknown_result_code == 1 ||
       (result.unknown_result_code != 0 && result.outcome == link::Outcome::kAnswered)) {
     throw ProtocolError("the bridge answered \"" + verb + "\" with the result code " +
-                        frame.words[4] + ", which its protocol does not allow");
+                        message.words[4] + ", which its protocol does not allow");
   }
-  result.reply = frame.payload.substr(at);
+  result.reply = message.payload.substr(at);
   return result;
 }
 
-void FrameParser::feed(std::string_view bytes) {
-  // What was read is dropped now and then, not at every frame.
+void MessageParser::feed(std::string_view bytes) {
+  // What was read is dropped now and then, not at every message.
   if (start_ > 0 && start_ >= buffer_.size() / 2) {
     buffer_.erase(0, start_);
     start_ = 0;
@@ -198,26 +200,26 @@ void FrameParser::feed(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-std::size_t FrameParser::room() const {
-  constexpr std::size_t kLongestFrame = kLongestHeader + 1 + kLongestPayload;
-  return kLongestFrame - std::min(kLongestFrame, buffer_.size() - start_);
+std::size_t MessageParser::room() const {
+  constexpr std::size_t kLongestMessage = kLongestHeader + 1 + kLongestPayload;
+  return kLongestMessage - std::min(kLongestMessage, buffer_.size() - start_);
 }
 
-std::optional<Frame> FrameParser::next() {
+std::optional<Message> MessageParser::next() {
   const std::size_t line_end = buffer_.find('\n', start_);
   if (line_end == std::string::npos) {
     if (buffer_.size() - start_ > kLongestHeader) {
-      throw ProtocolError("a frame's header is longer than this protocol's");
+      throw ProtocolError("a message's header is longer than this protocol's");
     }
     return std::nullopt;
   }
   if (line_end - start_ > kLongestHeader) {
-    throw ProtocolError("a frame's header is longer than this protocol's");
+    throw ProtocolError("a message's header is longer than this protocol's");
   }
   std::vector<std::string> words =
       split_header(std::string_view(buffer_).substr(start_, line_end - start_));
   if (words.size() < 2) {
-    throw ProtocolError("a frame's header has no length");
+    throw ProtocolError("a message's header has no length");
   }
   const auto length =
       static_cast<std::size_t>(number(words.back(), static_cast<std::int64_t>(kLongestPayload)));
@@ -225,9 +227,9 @@ std::optional<Frame> FrameParser::next() {
     return std::nullopt;
   }
   words.pop_back();
-  Frame frame{std::move(words), buffer_.substr(line_end + 1, length)};
+  Message message{std::move(words), buffer_.substr(line_end + 1, length)};
   start_ = line_end + 1 + length;
-  return frame;
+  return message;
 }
 
 }  // namespace quorlin::bridge

@@ -1,7 +1,7 @@
-// The bridge's frames over any bytes, in both directions: the bridge's
+// The bridge's messages over any bytes, in both directions: the bridge's
 // reader of requests and the client's reader of answers, fed in pieces of
-// any size. Each must take a frame or refuse it with its own errors, never
-// crash or hold more than one frame's bound; a request read must read the
+// any size. Each must take a message or refuse it with its own errors, never
+// crash or hold more than one message's bound; a request read must read the
 // same again once written.
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/frames.h"
+#include "bridge/messages.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ void check(bool holds) {
   }
 }
 
-void take(const bridge::Frame& frame) {
+void take(const bridge::Message& message) {
   try {
-    if (!bridge::is_cancel(frame)) {
-      const bridge::Request request = bridge::read_request(frame);
-      bridge::FrameParser again;
-      again.feed(bridge::request_frame(request));
-      const std::optional<bridge::Frame> written = again.next();
+    if (!bridge::is_cancel(message)) {
+      const bridge::Request request = bridge::read_request(message);
+      bridge::MessageParser again;
+      again.feed(bridge::request_message(request));
+      const std::optional<bridge::Message> written = again.next();
       check(written.has_value() && !again.holds_bytes());
       const bridge::Request read = bridge::read_request(*written);
       check(read.text == request.text && read.limit == request.limit &&
@@ -37,20 +37,20 @@ void take(const bridge::Frame& frame) {
   } catch (const bridge::ProtocolError&) {
   }
   try {
-    bridge::read_hello(frame);
+    bridge::read_hello(message);
   } catch (const bridge::ProtocolError&) {
   }
   try {
-    const link::ExchangeResult result = bridge::read_answer(frame);
+    const link::ExchangeResult result = bridge::read_answer(message);
     check(result.late_notice.size() + result.no_answer_reason.size() + result.binary_reply.size() +
               result.reply.size() ==
-          frame.payload.size());
-    // What was read writes back as a frame that reads the same; its numbers
+          message.payload.size());
+    // What was read writes back as a message that reads the same; its numbers
     // may be spelled otherwise ("00" for 0).
-    bridge::FrameParser again;
-    again.feed(bridge::result_frame(result));
-    const std::optional<bridge::Frame> written = again.next();
-    check(written.has_value() && written->payload == frame.payload && !again.holds_bytes());
+    bridge::MessageParser again;
+    again.feed(bridge::result_message(result));
+    const std::optional<bridge::Message> written = again.next();
+    check(written.has_value() && written->payload == message.payload && !again.holds_bytes());
     const link::ExchangeResult reread = bridge::read_answer(*written);
     check(reread.outcome == result.outcome && reread.reply == result.reply &&
           reread.late_notice == result.late_notice &&
@@ -58,7 +58,7 @@ void take(const bridge::Frame& frame) {
           reread.binary_reply == result.binary_reply &&
           reread.unknown_result_code == result.unknown_result_code);
   } catch (const std::runtime_error&) {
-    // A protocol error, or the failure that a failure frame carries.
+    // A protocol error, or the failure that a failure message carries.
   }
 }
 
@@ -71,15 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte says how the rest is cut into the pieces that arrive.
   const std::size_t piece = data[0] % 16 + 1;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  bridge::FrameParser parser;
+  bridge::MessageParser parser;
   try {
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       const std::size_t room = parser.room();
       const std::string_view next = bytes.substr(at, piece);
       check(room > 0);
       parser.feed(next.substr(0, room));
-      while (const std::optional<bridge::Frame> frame = parser.next()) {
-        take(*frame);
+      while (const std::optional<bridge::Message> message = parser.next()) {
+        take(*message);
       }
     }
   } catch (const bridge::ProtocolError&) {

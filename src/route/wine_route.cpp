@@ -1,4 +1,4 @@
-#include "bridge/wine_bridge.h"
+#include "route/wine_route.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,17 @@
 #include <optional>
 #include <system_error>
 
-namespace quorlin::bridge {
+namespace quorlin::route {
+
+using bridge::cancel_message;
+using bridge::ChildProcess;
+using bridge::kLongestLimit;
+using bridge::Message;
+using bridge::MessageParser;
+using bridge::ProtocolError;
+using bridge::Request;
+using bridge::request_message;
+using link::kCancelCheck;
 namespace {
 
 using std::chrono::milliseconds;
@@ -18,10 +28,9 @@ constexpr seconds kStartLimit{30};
 // Beyond the bridge's own bounds (its turn, a late answer, its own wait),
 // Wine may be slow; past this the bridge is taken for hung.
 constexpr seconds kSlack{10};
-// An interrupt is honoured within 100 ms: looked for this often, and the
-// bridge given this long to end its exchange before it is killed.
-constexpr milliseconds kCancelCheck{20};
-constexpr milliseconds kAfterCancel{70};
+// An interrupt is honoured within 100 ms: looked for every kCancelCheck,
+// and the bridge given the rest to end its exchange before it is killed.
+constexpr milliseconds kAfterCancel = milliseconds(100) - link::kCancelCheck;
 constexpr seconds kGoodbye{2};
 
 using link::now_ms;
@@ -50,10 +59,10 @@ std::string cut_note_name(const std::string& target) {
   return std::string("Quorlin cut exchange ") + digits;
 }
 
-WineBridge::WineBridge(BridgeCommand command, kernel::Notes& notes)
+WineRoute::WineRoute(BridgeCommand command, kernel::Notes& notes)
     : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.target)) {}
 
-WineBridge::~WineBridge() {
+WineRoute::~WineRoute() {
   if (!child_) {
     return;
   }
@@ -66,8 +75,8 @@ WineBridge::~WineBridge() {
   }
 }
 
-bool WineBridge::start(const std::atomic<bool>* cancel) {
-  parser_ = FrameParser();
+bool WineRoute::start(const std::atomic<bool>* cancel) {
+  parser_ = MessageParser();
   try {
     child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
   } catch (const std::system_error& error) {
@@ -76,10 +85,10 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
                                                  "): " + error.code().message());
   }
   const auto deadline = Clock::now() + kStartLimit;
-  std::optional<Frame> hello;
+  std::optional<Message> hello;
   try {
     switch (listen(deadline, cancel, hello)) {
-      case Listened::kFrame:
+      case Listened::kMessage:
         read_hello(*hello);
         return true;
       case Listened::kCancelled:
@@ -109,11 +118,11 @@ bool WineBridge::start(const std::atomic<bool>* cancel) {
          milliseconds(0));
 }
 
-WineBridge::Listened WineBridge::listen(Clock::time_point until, const std::atomic<bool>* cancel,
-                                        std::optional<Frame>& frame) {
+WineRoute::Listened WineRoute::listen(Clock::time_point until, const std::atomic<bool>* cancel,
+                                      std::optional<Message>& message) {
   for (;;) {
-    if ((frame = parser_.next())) {
-      return Listened::kFrame;
+    if ((message = parser_.next())) {
+      return Listened::kMessage;
     }
     if (cancel != nullptr && cancel->load()) {
       return Listened::kCancelled;
@@ -135,9 +144,9 @@ WineBridge::Listened WineBridge::listen(Clock::time_point until, const std::atom
   }
 }
 
-void WineBridge::broken(BridgeTrouble trouble, const std::string& why, milliseconds limit) {
+void WineRoute::broken(BridgeTrouble trouble, const std::string& why, milliseconds limit) {
   child_.reset();
-  parser_ = FrameParser();
+  parser_ = MessageParser();
   // The command may have reached the game, and its answer may still come.
   if (limit.count() > 0) {
     notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
@@ -145,21 +154,22 @@ void WineBridge::broken(BridgeTrouble trouble, const std::string& why, milliseco
   throw BridgeError(trouble, why);
 }
 
-std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
-                                            const std::atomic<bool>* cancel, milliseconds limit) {
-  std::optional<Frame> frame;
+std::optional<Message> WineRoute::next_message(Clock::time_point deadline,
+                                               const std::atomic<bool>* cancel,
+                                               milliseconds limit) {
+  std::optional<Message> message;
   Listened listened = Listened::kTimedOut;
   try {
-    listened = listen(deadline, cancel, frame);
+    listened = listen(deadline, cancel, message);
     if (listened == Listened::kCancelled) {
       // The bridge is asked to end its exchange, and given a little while.
-      child_->send(cancel_frame());
-      listened = listen(std::min(deadline, Clock::now() + kAfterCancel), nullptr, frame);
+      child_->send(cancel_message());
+      listened = listen(std::min(deadline, Clock::now() + kAfterCancel), nullptr, message);
       if (listened == Listened::kTimedOut && Clock::now() < deadline) {
         // It did not end its exchange in time: it is killed, and the answer
         // that may yet come is remembered as for any cut exchange.
         child_.reset();
-        parser_ = FrameParser();
+        parser_ = MessageParser();
         notes_.keep_note(note_name_, std::to_string(now_ms() + limit.count()));
         return std::nullopt;
       }
@@ -168,8 +178,8 @@ std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
     broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), limit);
   }
   switch (listened) {
-    case Listened::kFrame:
-      return frame;
+    case Listened::kMessage:
+      return message;
     case Listened::kEnded:
       broken(BridgeTrouble::kLost,
              with_last_words("the bridge to " + command_.target + " ended during the exchange (" +
@@ -189,8 +199,8 @@ std::optional<Frame> WineBridge::next_frame(Clock::time_point deadline,
          limit);
 }
 
-link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds limit,
-                                          const std::atomic<bool>* cancel) {
+link::ExchangeResult WineRoute::exchange(std::string_view text, milliseconds limit,
+                                         const std::atomic<bool>* cancel) {
   // A bridge that ended since the last exchange is replaced, unseen; so is
   // one that said something unasked, which could be taken for an answer.
   if (child_) {
@@ -198,7 +208,7 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
     if (child_->wait(Clock::now(), heard, 1) != ChildProcess::Heard::kTimedOut ||
         parser_.holds_bytes()) {
       child_.reset();
-      parser_ = FrameParser();
+      parser_ = MessageParser();
     }
   }
   if (!child_ && !start(cancel)) {
@@ -211,13 +221,13 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
     request.late_until = link::note_time(*note, now_ms(), request.limit).value_or(0);
   }
   const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
-  if (!child_->send(request_frame(request))) {
+  if (!child_->send(request_message(request))) {
     broken(BridgeTrouble::kLost,
            "the bridge to " + command_.target +
                " ended before it took the command, so the command was not sent; try again",
            milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
   }
-  const std::optional<Frame> answer = next_frame(deadline, cancel, request.limit);
+  const std::optional<Message> answer = next_message(deadline, cancel, request.limit);
   if (!answer) {
     link::ExchangeResult interrupted;
     interrupted.outcome = link::Outcome::kInterrupted;
@@ -229,12 +239,12 @@ link::ExchangeResult WineBridge::exchange(std::string_view text, milliseconds li
   } catch (const ProtocolError& error) {
     broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), request.limit);
   }
-  // A frame after the answer is a breach: this bridge serves no more.
+  // A message after the answer is a breach: this bridge serves no more.
   if (parser_.holds_bytes()) {
     child_.reset();
-    parser_ = FrameParser();
+    parser_ = MessageParser();
   }
   return result;
 }
 
-}  // namespace quorlin::bridge
+}  // namespace quorlin::route

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bridge's protocol over a byte stream: every frame is one header line
+// The bridge's protocol over a byte stream: every message is one header line
 // of ASCII words, the last of them the length of the bytes that follow the
 // line feed. The layout is in docs/bridge-protocol.md.
 
@@ -21,13 +21,13 @@ inline constexpr int kProtocol = 2;
 inline constexpr std::string_view kHello = "quorlin-bridge";
 inline constexpr std::chrono::milliseconds kLongestLimit{600'000};
 
-// Bytes that are not a frame of this protocol.
+// Bytes that are not a message of this protocol.
 class ProtocolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-struct Frame {
+struct Message {
   std::vector<std::string> words;  // the header's words, without the length
   std::string payload;
 };
@@ -45,29 +45,29 @@ struct Request {
 // what the exchange itself would have thrown.
 enum class Failure { kKernel, kCommandTooLong, kZeroByte, kTurnTaken, kRequest, kOther };
 
-std::string hello_frame();
-std::string request_frame(const Request& request);
-std::string cancel_frame();
-std::string result_frame(const link::ExchangeResult& result);
-std::string failure_frame(Failure failure, std::string_view message);
+std::string hello_message();
+std::string request_message(const Request& request);
+std::string cancel_message();
+std::string result_message(const link::ExchangeResult& result);
+std::string failure_message(Failure failure, std::string_view message);
 
-// Each reads one kind of frame, throwing ProtocolError when it is not one.
-void read_hello(const Frame& frame);
-bool is_cancel(const Frame& frame);
-Request read_request(const Frame& frame);
-// Throws the failure that a failure frame carries, as its own type.
-link::ExchangeResult read_answer(const Frame& frame);
+// Each reads one kind of message, throwing ProtocolError when it is not one.
+void read_hello(const Message& message);
+bool is_cancel(const Message& message);
+Request read_request(const Message& message);
+// Throws the failure that a failure message carries, as its own type.
+link::ExchangeResult read_answer(const Message& message);
 
-// Cuts a stream into frames as its bytes arrive.
-class FrameParser {
+// Cuts a stream into messages as its bytes arrive.
+class MessageParser {
  public:
   void feed(std::string_view bytes);
-  // The next whole frame, if one has arrived. Throws ProtocolError on a
+  // The next whole message, if one has arrived. Throws ProtocolError on a
   // header that is too long or malformed, or a length beyond the bounds.
-  std::optional<Frame> next();
-  // Whether bytes of a frame not yet whole are held.
+  std::optional<Message> next();
+  // Whether bytes of a message not yet whole are held.
   bool holds_bytes() const { return buffer_.size() > start_; }
-  // How many bytes may be fed before the next frame is surely whole or
+  // How many bytes may be fed before the next message is surely whole or
   // found malformed: so much and no more need be read ahead.
   std::size_t room() const;
 

@@ -1,4 +1,4 @@
-#include "bridge/frames.h"
+#include "bridge/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +14,34 @@ namespace {
 using kernel::WaitOutcome;
 using std::chrono::milliseconds;
 
-// Every frame that arrives one byte at a time comes out whole, in order.
-std::vector<Frame> parsed_byte_by_byte(const std::string& stream) {
-  FrameParser parser;
-  std::vector<Frame> frames;
+// Every message that arrives one byte at a time comes out whole, in order.
+std::vector<Message> parsed_byte_by_byte(const std::string& stream) {
+  MessageParser parser;
+  std::vector<Message> messages;
   for (const char c : stream) {
     parser.feed(std::string_view(&c, 1));
-    while (std::optional<Frame> frame = parser.next()) {
-      frames.push_back(std::move(*frame));
+    while (std::optional<Message> message = parser.next()) {
+      messages.push_back(std::move(*message));
     }
   }
-  return frames;
+  return messages;
 }
 
-TEST(Frames, EveryKindCrossesAStreamCutAnywhere) {
+TEST(Messages, EveryKindCrossesAStreamCutAnywhere) {
   const std::string high("outs \"\xe9\0\n\xff\"", 11);
-  const std::string stream = hello_frame() + request_frame({high, milliseconds(5000), 0}) +
-                             cancel_frame() + request_frame({"", milliseconds(0), 1234567890123});
-  const std::vector<Frame> frames = parsed_byte_by_byte(stream);
-  ASSERT_EQ(frames.size(), 4u);
-  EXPECT_NO_THROW(read_hello(frames[0]));
-  const Request first = read_request(frames[1]);
+  const std::string stream = hello_message() + request_message({high, milliseconds(5000), 0}) +
+                             cancel_message() +
+                             request_message({"", milliseconds(0), 1234567890123});
+  const std::vector<Message> messages = parsed_byte_by_byte(stream);
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_NO_THROW(read_hello(messages[0]));
+  const Request first = read_request(messages[1]);
   EXPECT_EQ(first.text, high);
   EXPECT_EQ(first.limit, milliseconds(5000));
   EXPECT_EQ(first.late_until, 0);
-  EXPECT_TRUE(is_cancel(frames[2]));
-  EXPECT_FALSE(is_cancel(frames[1]));
-  const Request second = read_request(frames[3]);
+  EXPECT_TRUE(is_cancel(messages[2]));
+  EXPECT_FALSE(is_cancel(messages[1]));
+  const Request second = read_request(messages[3]);
   EXPECT_EQ(second.text, "");
   EXPECT_EQ(second.late_until, 1234567890123);
 }
@@ -55,10 +56,10 @@ struct OutcomeCase {
   std::uint32_t unknown_result_code = 0;
 };
 
-class AnswerFrames : public ::testing::TestWithParam<OutcomeCase> {};
+class AnswerMessages : public ::testing::TestWithParam<OutcomeCase> {};
 
 // Every field of the result crosses, whatever the others hold.
-TEST_P(AnswerFrames, GiveBackTheSameResult) {
+TEST_P(AnswerMessages, GiveBackTheSameResult) {
   const OutcomeCase& c = GetParam();
   link::ExchangeResult sent;
   sent.outcome = c.outcome;
@@ -67,9 +68,9 @@ TEST_P(AnswerFrames, GiveBackTheSameResult) {
   sent.no_answer_reason = c.no_answer_reason;
   sent.binary_reply = c.binary_reply;
   sent.unknown_result_code = c.unknown_result_code;
-  const std::vector<Frame> frames = parsed_byte_by_byte(result_frame(sent));
-  ASSERT_EQ(frames.size(), 1u);
-  const link::ExchangeResult got = read_answer(frames[0]);
+  const std::vector<Message> messages = parsed_byte_by_byte(result_message(sent));
+  ASSERT_EQ(messages.size(), 1u);
+  const link::ExchangeResult got = read_answer(messages[0]);
   EXPECT_EQ(got.outcome, c.outcome);
   EXPECT_EQ(got.reply, c.reply);
   EXPECT_EQ(got.late_notice, c.late_notice);
@@ -79,7 +80,7 @@ TEST_P(AnswerFrames, GiveBackTheSameResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnswerFrames,
+    Cases, AnswerMessages,
     ::testing::Values(
         OutcomeCase{"answered", link::Outcome::kAnswered, "hello\n", ""},
         OutcomeCase{"answered_after_a_late_one", link::Outcome::kAnswered, "42",
@@ -100,17 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 template <typename Error>
 void expect_thrown_as(Failure failure) {
-  const std::vector<Frame> frames = parsed_byte_by_byte(failure_frame(failure, "what happened"));
-  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<Message> messages =
+      parsed_byte_by_byte(failure_message(failure, "what happened"));
+  ASSERT_EQ(messages.size(), 1u);
   try {
-    read_answer(frames[0]);
+    read_answer(messages[0]);
     ADD_FAILURE() << "nothing was thrown";
   } catch (const Error& error) {
     EXPECT_NE(std::string(error.what()).find("what happened"), std::string::npos);
   }
 }
 
-TEST(Frames, AFailureIsThrownAsWhatTheExchangeThrew) {
+TEST(Messages, AFailureIsThrownAsWhatTheExchangeThrew) {
   expect_thrown_as<kernel::KernelError>(Failure::kKernel);
   expect_thrown_as<link::CommandTooLong>(Failure::kCommandTooLong);
   expect_thrown_as<link::CommandHasZeroByte>(Failure::kZeroByte);
@@ -127,15 +129,15 @@ struct BadCase {
 class BadStreams : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadStreams, AreRefused) {
-  FrameParser parser;
+  MessageParser parser;
   parser.feed(GetParam().stream);
   EXPECT_THROW(
       {
-        while (std::optional<Frame> frame = parser.next()) {
-          if (frame->words.front() == "exchange") {
-            read_request(*frame);
+        while (std::optional<Message> message = parser.next()) {
+          if (message->words.front() == "exchange") {
+            read_request(*message);
           } else {
-            read_answer(*frame);
+            read_answer(*message);
           }
         }
       },
@@ -161,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_answer", "maybe 0\n"}, BadCase{"unknown_failure", "failure lost 2\nab"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(Frames, AHelloOfAnotherVersionOrProgramIsRefused) {
+TEST(Messages, AHelloOfAnotherVersionOrProgramIsRefused) {
   for (const char* stream : {"quorlin-bridge 1 0\n", "quorlin-bridge 3 0\n", "something 2 0\n"}) {
-    FrameParser parser;
+    MessageParser parser;
     parser.feed(stream);
-    const std::optional<Frame> frame = parser.next();
-    ASSERT_TRUE(frame);
-    EXPECT_THROW(read_hello(*frame), ProtocolError) << stream;
+    const std::optional<Message> message = parser.next();
+    ASSERT_TRUE(message);
+    EXPECT_THROW(read_hello(*message), ProtocolError) << stream;
   }
 }
 
