@@ -1,8 +1,7 @@
 #include "app/choice_file.h"
 
-#include <charconv>
-
 #include "app/state_file.h"
+#include "link/port_file.h"
 
 namespace quorlin::app {
 namespace {
@@ -57,12 +56,11 @@ std::optional<route::RouteChoice> choice_of(std::string_view text) {
     } else if (key == "prefix") {
       choice.wine_prefix = value;
     } else if (key == "port") {
-      unsigned port = 0;
-      const auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-      if (error != std::errc() || at != value.data() + value.size() || port == 0 || port > 65535) {
+      const std::optional<std::uint16_t> port = link::parse_port(value);
+      if (!port) {
         return std::nullopt;
       }
-      choice.port = static_cast<std::uint16_t>(port);
+      choice.port = port;
     } else {
       return std::nullopt;
     }

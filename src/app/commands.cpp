@@ -13,7 +13,9 @@
 
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
+#include "base/games.h"
 #include "link/exchange.h"
+#include "link/port_file.h"
 #include "link/thousands.h"
 #include "report/report.h"
 #include "route/route_to_game.h"
@@ -169,10 +171,10 @@ QuorlinFrame& main_window(toolkit::SimpleFrame& frame) {
   return dynamic_cast<QuorlinFrame&>(frame);
 }
 
-constexpr const char* kKnownGames[] = {"Creatures Village", "Creatures 3", "Docking Station"};
-
-// A game of the Game menu, by its name and its objects' name.
-toolkit::MenuItem game_item(const char* label, std::string game) {
+// A game of the Game menu, by its row of the table of games.
+toolkit::MenuItem game_item(const base::Game& row) {
+  const std::string game(row.objects);
+  const std::string label(row.menu_label);
   return toolkit::check_item(
       label, [game](toolkit::SimpleFrame& frame) { main_window(frame).choose_game(game); },
       [game](toolkit::SimpleFrame& frame) { return main_window(frame).game() == game; });
@@ -190,8 +192,16 @@ void ask_game(toolkit::SimpleFrame& frame) {
 }
 
 bool is_other_game(toolkit::SimpleFrame& frame) {
-  const std::string& game = main_window(frame).game();
-  return std::find(std::begin(kKnownGames), std::end(kKnownGames), game) == std::end(kKnownGames);
+  return base::game_named(main_window(frame).game()) == nullptr;
+}
+
+toolkit::Menu game_menu() {
+  toolkit::Menu menu{"&Game", {}};
+  for (const base::Game& row : base::kGames) {
+    menu.items.push_back(game_item(row));
+  }
+  menu.items.push_back(toolkit::check_item("&Other...", ask_game, is_other_game));
+  return menu;
 }
 
 toolkit::MenuItem way_item(const char* label, route::Way way,
@@ -233,14 +243,12 @@ bool ask_port(route::RouteChoice& choice, QuorlinFrame& window) {
     choice.port.reset();
     return true;
   }
-  unsigned long number = 0;
-  const bool digits = port->find_first_not_of("0123456789") == std::string::npos &&
-                      port->size() <= 5 && (number = std::stoul(*port)) >= 1 && number <= 65535;
-  if (!digits) {
+  const std::optional<std::uint16_t> number = link::parse_port(*port);
+  if (!number) {
     throw std::runtime_error("the port must be a whole number from 1 to 65535, not \"" + *port +
                              "\"; the connection is as it was");
   }
-  choice.port = static_cast<std::uint16_t>(number);
+  choice.port = number;
   return true;
 }
 
@@ -321,10 +329,7 @@ toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files) {
                      [window](SimpleFrame& frame) { walk_history(window(frame), true); }),
         command_item("&Next Command", toolkit::ctrl(Key::kDown),
                      [window](SimpleFrame& frame) { walk_history(window(frame), false); })}},
-      {"&Game",
-       {game_item("Creatures &Adventures", "Creatures Village"),
-        game_item("Creatures &3", "Creatures 3"), game_item("&Docking Station", "Docking Station"),
-        toolkit::check_item("&Other...", ask_game, is_other_game)}},
+      game_menu(),
       connection_menu(),
       {"&Help",
        {command_item("&About", {}, [window](SimpleFrame& frame) { about(window(frame)); })}},

@@ -42,7 +42,7 @@ std::string usage() {
          "(a .cos file, say) opens in the top pane; File > Save keeps it there.\n"
          "\n"
          "Options:\n" +
-         std::string(route::kRouteOptionsHelp) +
+         route::route_options_help() +
          "  -platform NAME, -display DISPLAY, -style STYLE\n"
          "                   the Qt toolkit's own options, on Linux\n"
          "  -h, --help       show this help\n"

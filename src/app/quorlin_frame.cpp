@@ -6,6 +6,7 @@
 #include "app/file_commands.h"
 #include "app/history_file.h"
 #include "app/recent_files.h"
+#include "base/games.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
 #include "toolkit/frame_manager.h"
@@ -204,8 +205,7 @@ void QuorlinFrame::choose_game(const std::string& game) {
 }
 
 std::string QuorlinFrame::status_text() const {
-  const std::string game =
-      choice_.game == link::kDefaultGame ? "Creatures Adventures" : choice_.game;
+  const std::string game = base::shown_name(choice_.game);
   std::string file;
   if (!document_.path.empty()) {
     const std::size_t slash = document_.path.find_last_of("/\\");

@@ -41,7 +41,7 @@ std::string usage() {
          "  --bytes          send and print the game's bytes as they are, unconverted\n"
          "  --raw            on a terminal, write a reply's control characters as\n"
          "                   they are, not as \\xHH\n" +
-         std::string(route::kRouteOptionsHelp) +
+         route::route_options_help() +
          "  --               take everything after this as COMMAND\n"
          "  -h, --help       show this help\n"
          "  --version        show the version\n"

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/games.h"
 #include "kernel/system.h"
 #include "link/cancel_check.h"
 #include "link/exchange_error.h"
@@ -32,9 +33,8 @@ struct GameNames {
   std::string mutex;
 };
 
-// Creatures Adventures; Creatures 3 is "Creatures 3", and Docking Station is
-// said to follow the same rule.
-inline constexpr std::string_view kDefaultGame = "Creatures Village";
+// The objects' name of the game reached unless told another (base/games.h).
+inline constexpr std::string_view kDefaultGame = base::kDefaultGame.objects;
 
 GameNames game_names(std::string_view game);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "base/games.h"
 #include "base/quoted.h"
 #include "link/exchange_error.h"
 
@@ -24,8 +25,14 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> port_file_paths(const std::string& home) {
-  return {home + "/.creaturesengine/port", home + "/.dockingstation/port",
-          home + "/.creatures3/port"};
+  std::vector<std::string> paths{home + "/" + std::string(base::kEnginePortFile)};
+  // The later games first, as a later engine plays the earlier games too.
+  for (auto game = base::kGames.rbegin(); game != base::kGames.rend(); ++game) {
+    if (!game->port_file.empty()) {
+      paths.push_back(home + "/" + std::string(game->port_file));
+    }
+  }
+  return paths;
 }
 
 std::string home_folder() {

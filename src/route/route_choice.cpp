@@ -1,5 +1,7 @@
 #include "route/route_choice.h"
 
+#include "base/games.h"
+#include "base/help_text.h"
 #include "link/port_file.h"
 
 namespace quorlin::route {
@@ -88,6 +90,14 @@ bool take_route_option(const std::vector<std::string>& words, std::size_t& at,
                        RouteChoice& choice) {
   return take_wine(words, at, choice) || take_tcp(words[at], choice) ||
          take_game(words, at, choice);
+}
+
+std::string game_option_help() {
+  return base::help_entry("--game NAME", kHelpColumn,
+                          "the game whose shared memory to reach, by the name its objects are "
+                          "named for: " +
+                              base::games_for_help() + "; " +
+                              std::string(base::kDefaultGame.shown) + " is the default");
 }
 
 }  // namespace quorlin::route

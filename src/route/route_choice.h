@@ -38,9 +38,15 @@ bool takes_as_prefix(const std::string& word);
 // second way to the game.
 bool take_route_option(const std::vector<std::string>& words, std::size_t& at, RouteChoice& choice);
 
+// Where the options' words begin in quorlin-inject's and quorlin's help.
+inline constexpr std::size_t kHelpColumn = 19;
+
 // The help's lines for the route options that this system has, as both
 // programs show them, and what the programs do without one.
-extern const char* const kRouteOptionsHelp;
+std::string route_options_help();
 extern const char* const kWithoutRouteOption;
+
+// The help's lines for --game, the same on every system.
+std::string game_option_help();
 
 }  // namespace quorlin::route

@@ -1,3 +1,4 @@
+#include "base/help_text.h"
 #include "route/automatic_route.h"
 #include "route/route_to_game.h"
 #include "route/tcp_route.h"
@@ -5,18 +6,21 @@
 
 namespace quorlin::route {
 
-const char* const kRouteOptionsHelp =
-    "  --tcp[=PORT]     reach openc2e or the Linux engine over TCP on this\n"
-    "                   machine, on PORT or else on the port in the engine's\n"
-    "                   port file (~/.creaturesengine/port, ~/.dockingstation/port,\n"
-    "                   ~/.creatures3/port)\n"
-    "  --wine [PREFIX]  on Linux, reach the game running under Wine in PREFIX\n"
-    "                   (a path: /..., ./..., ~...; or --wine=PREFIX), else in\n"
-    "                   $WINEPREFIX, else in ~/.wine, through quorlin-bridge.exe\n"
-    "  --game NAME      the game whose shared memory to reach, by the name its\n"
-    "                   objects are named for: \"Creatures Village\" (Creatures\n"
-    "                   Adventures, the default) or \"Creatures 3\"; Docking\n"
-    "                   Station is said to follow the same rule\n";
+std::string route_options_help() {
+  std::string files;
+  for (const std::string& path : link::port_file_paths("~")) {
+    files += (files.empty() ? "" : ", ") + path;
+  }
+  return base::help_entry("--tcp[=PORT]", kHelpColumn,
+                          "reach openc2e or the Linux engine over TCP on this machine, on PORT or "
+                          "else on the port in the engine's port file (" +
+                              files + ")") +
+         base::help_entry("--wine [PREFIX]", kHelpColumn,
+                          "on Linux, reach the game running under Wine in PREFIX (a path: /..., "
+                          "./..., ~...; or --wine=PREFIX), else in $WINEPREFIX, else in ~/.wine, "
+                          "through quorlin-bridge.exe") +
+         game_option_help();
+}
 
 const char* const kWithoutRouteOption =
     "Without --tcp or --wine, the command goes to Quorlin's emulation of the\n"

@@ -1,16 +1,16 @@
 #include <stdexcept>
 
+#include "base/help_text.h"
 #include "route/route_to_game.h"
 #include "route/tcp_route.h"
 
 namespace quorlin::route {
 
-const char* const kRouteOptionsHelp =
-    "  --tcp=PORT       reach openc2e over TCP on this machine, on PORT\n"
-    "  --game NAME      the game whose shared memory to reach, by the name its\n"
-    "                   objects are named for: \"Creatures Village\" (Creatures\n"
-    "                   Adventures, the default) or \"Creatures 3\"; Docking\n"
-    "                   Station is said to follow the same rule\n";
+std::string route_options_help() {
+  return base::help_entry("--tcp=PORT", kHelpColumn,
+                          "reach openc2e over TCP on this machine, on PORT") +
+         game_option_help();
+}
 
 const char* const kWithoutRouteOption =
     "Without --tcp, the command goes to the game's shared memory on this\n"

@@ -216,8 +216,11 @@ std::string TcpRoute::where() const {
     return "the engine's CAOS port " + std::to_string(*port_) + " on this machine (--tcp)";
   }
   const std::vector<std::string> paths = link::port_file_paths(home_);
-  return "the engine whose port is in " + paths[0] + ", " + paths[1] + " or " + paths[2] +
-         " (--tcp)";
+  std::string list;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == paths.size() ? " or " : ", ") + paths[i];
+  }
+  return "the engine whose port is in " + list + " (--tcp)";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/help_text.h"
 #include "base/usage_error.h"
 #include "standin/caos_commands.h"
 
@@ -39,11 +40,11 @@ constexpr std::string_view kUsageRest =
     "                     give its whole size as the reply's in the header\n"
     "  --reply-size N     answer with N bytes of a pattern\n"
     "  --once             serve one request, then exit\n"
-    "  --ready-file PATH  create PATH once a thread waits for requests\n"
-    "  --game NAME        name the objects for the game NAME instead of\n"
-    "                     \"Creatures Village\" (\"Creatures 3\", \"Docking Station\")\n"
+    "  --ready-file PATH  create PATH once a thread waits for requests\n";
+constexpr std::string_view kUsageEnd =
     "  --help             show this help\n"
     "  --version          show the version\n";
+constexpr std::size_t kHelpColumn = 21;
 
 std::size_t count(const std::string& option, const std::string& text) {
   std::size_t value = 0;
@@ -109,7 +110,11 @@ Options parse_options(const std::vector<std::string>& arguments) {
 }
 
 std::string usage() {
-  return std::string(kUsageStart) + caos_words_text() + std::string(kUsageRest);
+  return std::string(kUsageStart) + caos_words_text() + std::string(kUsageRest) +
+         base::help_entry("--game NAME", kHelpColumn,
+                          "name the objects for the game NAME, such as " + base::games_for_help() +
+                              ", the first being the default") +
+         std::string(kUsageEnd);
 }
 
 }  // namespace quorlin::standin
