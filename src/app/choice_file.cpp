@@ -1,5 +1,4 @@
 #include "app/choice_file.h"
-
 #include "app/state_file.h"
 #include "link/port_file.h"
 
