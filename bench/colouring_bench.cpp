@@ -17,8 +17,8 @@
 #include "app/quorlin_frame.h"
 #include "figure.h"
 #include "toolkit/commands.h"
-#include "toolkit/frame_manager_qt.h"
 #include "toolkit/platform.h"
+#include "toolkit/qt/frame_manager_qt.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorlin::toolkit {
@@ -30,12 +31,31 @@ enum class FileQuestion { kOpen, kSave };
 
 enum class Answer { kYes, kNo, kCancel };
 
+// What a back end is told of a wait aside (FrameManager::wait_aside): who
+// must know of a close asked meanwhile, and of Escape.
+class Waiting {
+ public:
+  Waiting(std::function<void()> on_close, std::function<void()> on_escape)
+      : on_close_(std::move(on_close)), on_escape_(std::move(on_escape)) {}
+  // The user asked the window to close: the first ask is told, and the
+  // back end holds the close back; the window closes once the work ends.
+  void ask_close();
+  bool close_asked() const { return close_asked_; }
+  // Escape was typed in the window.
+  void escape();
+
+ private:
+  std::function<void()> on_close_;
+  std::function<void()> on_escape_;
+  bool close_asked_ = false;
+};
+
 class FrameManager {
  public:
   virtual ~FrameManager() = default;
 
   // A sheet has just been made under this manager. May throw to refuse it.
-  virtual void made(Sheet& sheet) = 0;
+  virtual void made(Sheet&) {}
   virtual void initialize(SimpleFrame& frame, const FrameOptions& options) = 0;
   // Builds the frame's window around `layout` (which may be null) and shows it.
   virtual void show(SimpleFrame& frame, Sheet* layout) = 0;
@@ -60,15 +80,16 @@ class FrameManager {
   virtual void show_status(StatusLine& line) = 0;
 
   // Runs `work` on a thread of its own and returns once it has ended.
-  // Meanwhile the frame's window repaints and answers the system but takes
-  // no input. When the user closes the window meanwhile, `on_close` is
-  // called at once (it must make `work` end soon); the window closes, and so
-  // ends the event loop, once `work` has ended. Escape typed in the window
+  // Meanwhile the frame's window repaints and answers the system, its menus
+  // and buttons take no input, and its code editors keep what is typed in
+  // them. When the user closes the window meanwhile, `on_close` is called
+  // at once (it must make `work` end soon); the window closes, and so ends
+  // the event loop, once `work` has ended. Escape typed in the window
   // meanwhile calls `on_escape`, when there is one (it too must make `work`
-  // end soon); the window stays.
-  virtual void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                          const std::function<void()>& on_close,
-                          const std::function<void()>& on_escape) = 0;
+  // end soon); the window stays. A frame not shown runs `work` at once.
+  // The one waiting policy of every back end, made of the two steps below.
+  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
+                  const std::function<void()>& on_close, const std::function<void()>& on_escape);
 
   // Asks the user for a line of text in a small window of the frame's, its
   // field holding `initial`; nothing when the user cancels.
@@ -101,6 +122,17 @@ class FrameManager {
 
   virtual void set_cursor(SimpleFrame& frame, Cursor cursor) = 0;
   virtual void notify(const std::string& message, const std::string& title, NoticeStyle style) = 0;
+
+ protected:
+  // The steps of a wait, each back end's own. With `waiting`, the frame's
+  // menus and buttons (and any text gadget but a code editor) take no
+  // input, a close asked of its window goes to waiting->ask_close() and is
+  // held back, and Escape goes to waiting->escape(); with null, all is as
+  // it was, the focus where it was. False when the frame has no window.
+  virtual bool set_waiting(SimpleFrame& frame, Waiting* waiting) = 0;
+  // Runs `work` on a thread of its own, answering the system meanwhile,
+  // and returns once it has ended.
+  virtual void run_beside(SimpleFrame& frame, const std::function<void()>& work) = 0;
 };
 
 FrameManager* current_frame_manager();

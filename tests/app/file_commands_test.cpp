@@ -15,7 +15,7 @@
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
 #include "toolkit/commands.h"
-#include "toolkit/recording_frame_manager.h"
+#include "toolkit/recording/recording_frame_manager.h"
 
 namespace quorlin::app {
 namespace {

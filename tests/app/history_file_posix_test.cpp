@@ -22,7 +22,7 @@
 #include "app/history_file.h"
 #include "app/quorlin_frame.h"
 #include "toolkit/commands.h"
-#include "toolkit/recording_frame_manager.h"
+#include "toolkit/recording/recording_frame_manager.h"
 
 namespace quorlin::app {
 namespace {

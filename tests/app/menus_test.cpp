@@ -15,7 +15,7 @@
 #include "report/report.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
-#include "toolkit/recording_frame_manager.h"
+#include "toolkit/recording/recording_frame_manager.h"
 
 namespace quorlin::app {
 namespace {

@@ -52,8 +52,8 @@
 #include "support/standin_process.h"
 #include "support/test_process.h"
 #include "toolkit/commands.h"
-#include "toolkit/frame_manager_qt.h"
 #include "toolkit/platform.h"
+#include "toolkit/qt/frame_manager_qt.h"
 
 namespace quorlin::app {
 namespace {

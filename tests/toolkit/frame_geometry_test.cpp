@@ -1,4 +1,4 @@
-#include "toolkit/frame_geometry.h"
+#include "toolkit/win32/frame_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit/frame_manager.h"
-#include "toolkit/recording_frame_manager.h"
+#include "toolkit/recording/recording_frame_manager.h"
 
 namespace quorlin::toolkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/text_styles_qt.h"
+#include "toolkit/qt/text_styles_qt.h"
 
 #include <QColor>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "toolkit/recording_frame_manager.h"
+#include "toolkit/recording/recording_frame_manager.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -207,12 +207,15 @@ void RecordingFrameManager::notify(const std::string& message, const std::string
                  message);
 }
 
-void RecordingFrameManager::wait_aside(SimpleFrame&, const std::function<void()>& work,
-                                       const std::function<void()>&,
-                                       const std::function<void()>& on_escape) {
+bool RecordingFrameManager::set_waiting(SimpleFrame&, Waiting* waiting) {
+  waiting_ = waiting;
+  return true;
+}
+
+void RecordingFrameManager::run_beside(SimpleFrame&, const std::function<void()>& work) {
   log_.push_back("wait_aside");
-  if (escape_while_waiting_ && on_escape) {
-    on_escape();
+  if (escape_while_waiting_ && waiting_ != nullptr) {
+    waiting_->escape();
   }
   work();
 }

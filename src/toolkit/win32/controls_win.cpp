@@ -1,4 +1,4 @@
-#include "toolkit/controls_win.h"
+#include "toolkit/win32/controls_win.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -10,8 +10,8 @@
 
 #include "base/system_reason.h"
 #include "base/utf8_win.h"
-#include "toolkit/code_editor_win.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/win32/code_editor_win.h"
 
 namespace quorlin::toolkit {
 

@@ -28,15 +28,11 @@ class QtFrameManager final : public FrameManager {
   QtFrameManager();
   ~QtFrameManager() override;
 
-  void made(Sheet& sheet) override;
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
-  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close,
-                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
@@ -58,7 +54,12 @@ class QtFrameManager final : public FrameManager {
   // The native window of a shown frame, for tests; null before it is shown.
   QWidget* window_of(const SimpleFrame& frame) const;
 
+ protected:
+  bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
+  void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;
+
  private:
+  struct Held;  // what a waiting window holds back
   QWidget* make_widget(Sheet& sheet);
   QWidget* make_editor(TextGadget& text);
   void apply_marks(const Sheet& editor);
@@ -82,7 +83,7 @@ class QtFrameManager final : public FrameManager {
   // Each window's text editors, which take input while it waits.
   std::map<const QWidget*, std::vector<QPointer<QPlainTextEdit>>> editors_of_;
   int busy_ = 0;
-  std::map<const QWidget*, std::function<void()>> escapes_;  // each waiting window's Escape
+  std::map<const QWidget*, std::unique_ptr<Held>> waits_;  // each waiting window's
 };
 
 }  // namespace quorlin::toolkit

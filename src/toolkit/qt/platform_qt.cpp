@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/frame_manager_qt.h"
 #include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
+#include "toolkit/qt/frame_manager_qt.h"
 
 namespace quorlin::toolkit {
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/frame_manager_win.h"
 #include "toolkit/menus.h"
 #include "toolkit/sheet.h"
+#include "toolkit/win32/frame_manager_win.h"
 
 namespace quorlin::toolkit {
 
@@ -37,9 +37,11 @@ struct WinFrameManager::Window {
   HWND first_editor = nullptr;
   std::map<HWND, NoticeStyle> strips;  // each strip's control and its message's style
   HWND focus_target = nullptr;         // where the frame's focus goes when it gets it
-  // While the frame waits aside: whom a close concerns, and whether one came.
-  std::function<void()> on_close;
-  bool close_asked = false;
+  // While the frame waits aside: whom a close and Escape concern, and the
+  // controls turned off meanwhile with the focus before.
+  Waiting* waiting = nullptr;
+  std::vector<HWND> disabled;
+  HWND focus_before = nullptr;
   std::map<int, const MenuItem*> menu_items;  // each item's command id
   HACCEL keystrokes = nullptr;                // the items' keystrokes
   std::vector<HACCEL> old_keystrokes;         // those of the menus before

@@ -1,10 +1,10 @@
 // The gadgets' text in the Windows back end: in the control once the frame
 // is shown, else kept in the gadget until it is.
 
-#include "toolkit/code_editor_win.h"
-#include "toolkit/controls_win.h"
-#include "toolkit/frame_manager_win.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/win32/code_editor_win.h"
+#include "toolkit/win32/controls_win.h"
+#include "toolkit/win32/frame_manager_win.h"
 
 namespace quorlin::toolkit {
 

@@ -48,10 +48,6 @@ class RecordingFrameManager final : public FrameManager {
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
-  // Runs `work` at once on the calling thread.
-  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close,
-                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
@@ -72,10 +68,16 @@ class RecordingFrameManager final : public FrameManager {
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
+ protected:
+  bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
+  // Runs `work` at once on the calling thread.
+  void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;
+
  private:
   std::vector<std::string> log_;
   std::string refused_;
   bool escape_while_waiting_ = false;
+  Waiting* waiting_ = nullptr;
   std::vector<std::optional<std::string>> answers_;
   std::vector<Answer> yes_no_;
   std::map<const Sheet*, bool> modified_;

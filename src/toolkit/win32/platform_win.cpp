@@ -5,9 +5,9 @@
 
 #include <stdexcept>
 
-#include "toolkit/frame_manager_win.h"
 #include "toolkit/last_resort.h"
 #include "toolkit/platform.h"
+#include "toolkit/win32/frame_manager_win.h"
 
 namespace quorlin::toolkit {
 

@@ -1,7 +1,7 @@
 // A question with a line of text for its answer: a dialog made from a
 // template in memory, so that the program needs no resource for it.
 
-#include "toolkit/question_win.h"
+#include "toolkit/win32/question_win.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "toolkit/frame_manager_win.h"
+#include "toolkit/win32/frame_manager_win.h"
 
 #include <richedit.h>
 #include <shlobj.h>
@@ -10,12 +10,12 @@
 
 #include "base/system_reason.h"
 #include "base/utf8_win.h"
-#include "toolkit/code_editor_win.h"
 #include "toolkit/commands.h"
-#include "toolkit/controls_win.h"
-#include "toolkit/frame_geometry.h"
-#include "toolkit/question_win.h"
 #include "toolkit/text_codec.h"
+#include "toolkit/win32/code_editor_win.h"
+#include "toolkit/win32/controls_win.h"
+#include "toolkit/win32/frame_geometry.h"
+#include "toolkit/win32/question_win.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -48,7 +48,7 @@ LRESULT on_command(Window& window, WPARAM wparam, LPARAM lparam) {
   // From a menu (0) or a keystroke (1); not while the frame waits.
   if (lparam == 0 && HIWORD(wparam) <= 1) {
     const auto item = window.menu_items.find(LOWORD(wparam));
-    if (item != window.menu_items.end() && !window.on_close) {
+    if (item != window.menu_items.end() && !window.waiting) {
       choose(*window.frame, *item->second);
     }
     return 0;
@@ -91,7 +91,7 @@ std::vector<std::string> dropped_paths(HGLOBAL drop) {
 LRESULT on_drop(Window& window, HGLOBAL drop) {
   const std::vector<std::string> paths = dropped_paths(drop);
   GlobalFree(drop);
-  if (!window.on_close && !paths.empty()) {
+  if (!window.waiting && !paths.empty()) {
     window.frame->files_dropped(paths);
   }
   return 0;
@@ -171,13 +171,13 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
       // The frame hands its focus on to the control that last had it, the
       // first editor to begin with; not while it waits and its controls
       // take no input.
-      if (window->focus_target != nullptr && !window->on_close) {
+      if (window->focus_target != nullptr && !window->waiting) {
         SetFocus(window->focus_target);
         return 0;
       }
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE && !window->on_close) {
+      if (LOWORD(wparam) == WA_INACTIVE && !window->waiting) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(handle, focus)) {
           window->focus_target = focus;
@@ -186,11 +186,8 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
       break;
     case WM_CLOSE:
       // While the frame waits aside, the work must end before the window.
-      if (window->on_close) {
-        if (!window->close_asked) {
-          window->close_asked = true;
-          window->on_close();
-        }
+      if (window->waiting != nullptr) {
+        window->waiting->ask_close();
         return 0;
       }
       if (!window->frame->may_close()) {
@@ -368,8 +365,6 @@ WinFrameManager::~WinFrameManager() {
   }
 }
 
-void WinFrameManager::made(Sheet&) {}
-
 void WinFrameManager::initialize(SimpleFrame& frame, const FrameOptions& options) {
   sizes_[&frame] =
       SIZE{options.width.value_or(CW_USEDEFAULT), options.height.value_or(CW_USEDEFAULT)};
@@ -418,31 +413,44 @@ int WinFrameManager::run(SimpleFrame&) {
   return static_cast<int>(message.wParam);
 }
 
-void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                                 const std::function<void()>& on_close,
-                                 const std::function<void()>& on_escape) {
+bool WinFrameManager::set_waiting(SimpleFrame& frame, Waiting* waiting) {
   const auto found = windows_.find(&frame);
   if (found == windows_.end() || !IsWindow(found->second->handle)) {
-    work();
-    return;
+    return false;
   }
   Window& window = *found->second;
+  if (waiting == nullptr) {
+    window.waiting = nullptr;
+    for (HWND control : window.disabled) {
+      EnableWindow(control, TRUE);
+    }
+    window.disabled.clear();
+    // The focus stays in the editor that was typed in meanwhile.
+    if (window.focus_before != nullptr && GetFocus() == nullptr) {
+      SetFocus(window.focus_before);
+    }
+    return true;
+  }
   // The menus and buttons take no input, but the editors do, and keys
   // typed meanwhile go to an editor, which keeps them; the frame still
   // repaints, answers the system and can be closed.
-  HWND focus = GetFocus();
-  if (focus == nullptr || !is_code_editor(focus) || !IsChild(window.handle, focus)) {
+  window.focus_before = GetFocus();
+  if (window.focus_before == nullptr || !is_code_editor(window.focus_before) ||
+      !IsChild(window.handle, window.focus_before)) {
     SetFocus(window.first_editor != nullptr ? window.first_editor : window.handle);
   }
-  std::vector<HWND> disabled;
   for (const auto& [sheet, control] : window.controls) {
     if (IsWindowEnabled(control) && !is_code_editor(control)) {
       EnableWindow(control, FALSE);
-      disabled.push_back(control);
+      window.disabled.push_back(control);
     }
   }
-  window.on_close = on_close;
-  window.close_asked = false;
+  window.waiting = waiting;
+  return true;
+}
+
+void WinFrameManager::run_beside(SimpleFrame& frame, const std::function<void()>& work) {
+  Window& window = *windows_.at(&frame);
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread worker([&] {
     work();
@@ -459,8 +467,8 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
         quit_code = static_cast<int>(message.wParam);
       } else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
                  (message.hwnd == window.handle || IsChild(window.handle, message.hwnd))) {
-        if (on_escape) {
-          on_escape();
+        if (window.waiting != nullptr) {
+          window.waiting->escape();
         }
       } else if (!is_item_keystroke(window, message)) {
         TranslateMessage(&message);
@@ -470,20 +478,8 @@ void WinFrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>
   }
   worker.join();
   CloseHandle(done);
-  window.on_close = nullptr;
-  for (HWND control : disabled) {
-    EnableWindow(control, TRUE);
-  }
-  // The focus stays in the editor that was typed in meanwhile.
-  if (focus != nullptr && GetFocus() == nullptr) {
-    SetFocus(focus);
-  }
   if (quit) {
     PostQuitMessage(quit_code);
-  }
-  // Asked again, now that the frame can answer.
-  if (window.close_asked) {
-    SendMessageW(window.handle, WM_CLOSE, 0, 0);
   }
 }
 

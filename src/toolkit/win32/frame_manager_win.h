@@ -27,15 +27,11 @@ class WinFrameManager final : public FrameManager {
   WinFrameManager();
   ~WinFrameManager() override;
 
-  void made(Sheet& sheet) override;
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
   int run(SimpleFrame& frame) override;
   std::string text(Sheet& gadget) override;
   void set_text(Sheet& gadget, std::string_view text) override;
-  void wait_aside(SimpleFrame& frame, const std::function<void()>& work,
-                  const std::function<void()>& on_close,
-                  const std::function<void()>& on_escape) override;
   void set_caret(Sheet& editor, std::size_t offset) override;
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
@@ -55,6 +51,10 @@ class WinFrameManager final : public FrameManager {
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
   struct Window;
+
+ protected:
+  bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
+  void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;
 
  private:
   HWND control_of(const Sheet& sheet) const;

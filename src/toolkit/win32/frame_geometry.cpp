@@ -1,4 +1,4 @@
-#include "toolkit/frame_geometry.h"
+#include "toolkit/win32/frame_geometry.h"
 
 #include <algorithm>
 

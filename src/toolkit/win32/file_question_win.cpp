@@ -5,7 +5,7 @@
 #include <commdlg.h>
 
 #include "base/utf8_win.h"
-#include "toolkit/question_win.h"
+#include "toolkit/win32/question_win.h"
 
 namespace quorlin::toolkit {
 
