@@ -107,9 +107,10 @@ std::string inject(QuorlinFrame& window) {
     std::atomic<bool> closing{false};
     std::atomic<bool> stop{false};
     const auto start = std::chrono::steady_clock::now();
+    // Kept as it goes, its file written beside the exchange; kept also when
+    // the exchange fails, to be mended and sent again.
+    window.remember(command);
     link::ExchangeResult result;
-    // Kept once it has gone, so that the disk never delays a send; kept
-    // also when the exchange failed, to be mended and sent again.
     try {
       result = toolkit::do_aside(
           window,
@@ -122,10 +123,9 @@ std::string inject(QuorlinFrame& window) {
             return window.route().exchange(command, link::kWaitLimit, &stop);
           });
     } catch (...) {
-      window.remember(command);
+      window.settle_history();
       throw;
     }
-    window.remember(command);
     // The window is closing: the exchange ended early, and nobody reads on.
     if (closing.load()) {
       return std::string();
@@ -134,6 +134,7 @@ std::string inject(QuorlinFrame& window) {
         report::outcome_words(result, std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - start)));
     tell_outcome(window, command, result);
+    window.settle_history();
     return result.answered() ? result.reply : std::string();
   };
   return toolkit::do_with_busy_cursor(window, toolkit::Cursor::kBusy, body);
@@ -152,6 +153,7 @@ void walk_history(QuorlinFrame& window, bool back) {
                           toolkit::NoticeStyle::kInformation);
     return;
   }
+  window.settle_history();
   History& history = window.history();
   const std::optional<std::string> shown =
       back ? history.older(toolkit::gadget_value(window.input_pane())) : history.newer();

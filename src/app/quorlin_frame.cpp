@@ -160,13 +160,23 @@ void QuorlinFrame::tell_at_start(const std::string& notice) {
 }
 
 void QuorlinFrame::remember(const std::string& command) {
+  settle_history();
   history_.add(command);
   if (history_path_.empty()) {
     return;
   }
+  // Merged with what other windows have kept since, and walked as one.
+  history_written_ = std::async(std::launch::async, [path = history_path_, command] {
+    return add_to_history(path, command);
+  });
+}
+
+void QuorlinFrame::settle_history() {
+  if (!history_written_.valid()) {
+    return;
+  }
   try {
-    // Merged with what other windows have kept since, and walked as one.
-    history_ = History(add_to_history(history_path_, command));
+    history_ = History(history_written_.get());
   } catch (const std::runtime_error& error) {
     // Said once: the commands are kept for this run only from now on.
     history_path_.clear();

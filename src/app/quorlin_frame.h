@@ -6,6 +6,7 @@
 // made on first use and kept for the frame's life; the layout is made on
 // the toolkit's first request.
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,9 +79,14 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   void keep_choice_in(std::string path) { choice_path_ = std::move(path); }
   // Said in the strip when the window is shown (or now, once it is).
   void tell_at_start(const std::string& notice);
-  // Keeps `command` as the newest entry, and writes the history when it is
-  // kept in a file; a failure to write is said once in the strip.
+  // Keeps `command` as the newest entry, and when the history is kept in a
+  // file, begins to write it there on a thread of its own, so that the
+  // disk never delays a send.
   void remember(const std::string& command);
+  // Waits for the write that remember began, if any, and takes the history
+  // as written, merged with other windows'; a failure to write is said
+  // once in the strip. Called on the window's thread.
+  void settle_history();
 
   // Shows the game, where commands go, and `last`, how the last exchange
   // ended (kept when empty), in the status line.
@@ -138,6 +144,8 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::string last_outcome_;
   History history_;
   std::string history_path_;
+  // The write that remember began, not yet settled.
+  std::future<std::vector<std::string>> history_written_;
   std::string start_notice_;
   std::string choice_path_;
   Document document_;
