@@ -69,8 +69,8 @@ void check_boundaries(const CosFile& file) {
 void check_requests(const std::string& text, const CosFile& file, quorlin::caos::ScriptForm form,
                     bool removal) {
   try {
-    for (const CosRequest& request : cos_requests(text, file, form, removal)) {
-      for (const CosRequest::Piece& piece : request.pieces) {
+    for (const CosPart& request : cos_requests(text, file, form, removal)) {
+      for (const CosPart::Piece& piece : request.pieces) {
         check(request.text.compare(piece.in_text, piece.size, text, piece.in_file, piece.size) ==
               0);
         check(file_offset(request, piece.in_text) == piece.in_file);

@@ -37,7 +37,7 @@ int colour_caos_line(std::string_view line, int state, std::vector<toolkit::Styl
   return lexer.end_state() == caos::LexState::kInByteString ? 1 : 0;
 }
 
-void mark_pair_at_caret(toolkit::Sheet& editor, const toolkit::CaretPlace& caret) {
+void mark_pair_at_caret(toolkit::Sheet& editor, const toolkit::Caret& caret) {
   // The whole text only when the caret's own line says it may be needed.
   const std::optional<caos::FlowPair> pair =
       caos::at_pair_word(caret.line, caret.offset - caret.line_start)

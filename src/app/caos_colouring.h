@@ -18,6 +18,6 @@ int colour_caos_line(std::string_view line, int state, std::vector<toolkit::Styl
 
 // A toolkit::CaretCallback: marks the two words of a pair when the caret
 // is at one of them, and clears the marks when it is not.
-void mark_pair_at_caret(toolkit::Sheet& editor, const toolkit::CaretPlace& caret);
+void mark_pair_at_caret(toolkit::Sheet& editor, const toolkit::Caret& caret);
 
 }  // namespace quorlin::app

@@ -26,12 +26,12 @@ std::string taken_line(const std::vector<std::string>& sent) {
 }
 
 // Where in the input pane the game's error in `part` stands, said in words.
-std::string tell_game_error(QuorlinFrame& window, std::string_view text,
-                            const caos::CosRequest& part, const link::ExchangeResult& result) {
+std::string tell_game_error(QuorlinFrame& window, std::string_view text, const caos::CosPart& part,
+                            const link::ExchangeResult& result) {
   if (const std::string unknown = link::unknown_result_text(result); !unknown.empty()) {
     return unknown + " (" + part.name + ")";
   }
-  const report::ErrorSpot spot = report::part_error(part, text, result.reply);
+  const report::LocatedError spot = report::part_error(part, text, result.reply);
   point_at(window, spot.offset);
   if (!spot.placed) {
     return "the game reported an error in " + part.name + ", which begins at line " +
@@ -68,7 +68,7 @@ void install_cos(QuorlinFrame& window, bool removal) {
     std::string replies;
     route::CosListener listener;
     listener.told = [&notices](const std::string& told) { notices += "\n" + told; };
-    listener.answered = [&replies](const caos::CosRequest&, const link::ExchangeResult& result) {
+    listener.answered = [&replies](const caos::CosPart&, const link::ExchangeResult& result) {
       replies +=
           result.reply.empty() || result.reply.back() == '\n' ? result.reply : result.reply + "\n";
       return true;

@@ -56,7 +56,9 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   void add_recent_file(const std::string& path);
 
   // Where Inject sends its command: straight to the game's objects until
-  // another way is set, which the window then keeps for its whole life.
+  // another way is set, which the window keeps until the next is set (the
+  // Game and Connection menus set one, which take no input while an
+  // exchange is aside).
   route::Route& route() { return *route_; }
   void set_route(std::unique_ptr<route::Route> route) { route_ = std::move(route); }
   // The game whose objects the route reaches, by the name its objects bear.

@@ -37,7 +37,7 @@ class BridgeError : public std::runtime_error {
 struct BridgeCommand {
   std::vector<std::string> argv;
   std::vector<std::string> environment;  // NAME=VALUE, added to ours
-  std::string target;                    // where it reaches, for messages
+  std::string where;                     // where it reaches, for messages
 };
 
 // The bridge under Wine in `prefix`, or when it is empty in $WINEPREFIX,

@@ -156,7 +156,7 @@ BridgeCommand wine_bridge_command(const std::string& prefix, std::string_view ga
   if (std::getenv("WINEDEBUG") == nullptr) {
     command.environment.emplace_back("WINEDEBUG=-all");
   }
-  command.target = "the Wine prefix \"" + folder.string() + "\"";
+  command.where = "the Wine prefix \"" + folder.string() + "\"";
   return command;
 }
 

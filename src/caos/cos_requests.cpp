@@ -12,8 +12,8 @@ class RequestWriter {
   RequestWriter(std::string_view file_text, const CosFile& file, bool drop_comments)
       : file_text_(file_text), file_(file), drop_comments_(drop_comments) {}
 
-  CosRequest start(std::string name, std::string header, const CosScript& script) const {
-    CosRequest request;
+  CosPart start(std::string name, std::string header, const CosScript& script) const {
+    CosPart request;
     request.name = std::move(name);
     request.text = std::move(header);
     request.body = request.text.size();
@@ -22,7 +22,7 @@ class RequestWriter {
     return request;
   }
 
-  void add(CosRequest& request, Stretch stretch) const {
+  void add(CosPart& request, Stretch stretch) const {
     std::size_t at = stretch.begin;
     if (drop_comments_) {
       // The comments are in the file's order: the first that may overlap.
@@ -38,7 +38,7 @@ class RequestWriter {
   }
 
  private:
-  void add_piece(CosRequest& request, std::size_t begin, std::size_t end) const {
+  void add_piece(CosPart& request, std::size_t begin, std::size_t end) const {
     if (end <= begin) {
       return;
     }
@@ -47,7 +47,7 @@ class RequestWriter {
         !is_space(file_text_[begin])) {
       request.text += ' ';
     }
-    request.pieces.push_back(CosRequest::Piece{request.text.size(), begin, end - begin});
+    request.pieces.push_back(CosPart::Piece{request.text.size(), begin, end - begin});
     request.text.append(file_text_.substr(begin, end - begin));
   }
 
@@ -57,7 +57,7 @@ class RequestWriter {
 };
 
 // A line end after "rscr" inside a TCP request would end it there.
-void check_tcp_request(const CosRequest& request, std::string_view file_text) {
+void check_tcp_request(const CosPart& request, std::string_view file_text) {
   const std::size_t end = request.text.find(kEndOfTcpRequest);
   if (end != std::string::npos) {
     throw CosFileError(base::position_at(file_text, file_offset(request, end)),
@@ -68,16 +68,16 @@ void check_tcp_request(const CosRequest& request, std::string_view file_text) {
 
 }  // namespace
 
-std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& file,
-                                     ScriptForm form, bool removal) {
+std::vector<CosPart> cos_requests(std::string_view file_text, const CosFile& file, ScriptForm form,
+                                  bool removal) {
   if (removal && (!file.removal || !file.removal->has_words)) {
     return {};
   }
   const bool tcp = form == ScriptForm::kWithinText;
   const RequestWriter writer(file_text, file, tcp);
-  std::vector<CosRequest> requests;
+  std::vector<CosPart> requests;
   const auto add_script = [&](const CosScript& script, std::string name, std::string header) {
-    CosRequest request = writer.start(std::move(name), std::move(header), script);
+    CosPart request = writer.start(std::move(name), std::move(header), script);
     for (const Stretch& stretch : script.stretches) {
       writer.add(request, stretch);
     }
@@ -89,7 +89,7 @@ std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& 
     for (const CosScript& script : file.event_scripts) {
       const std::string name = "the event script " + script.classifier;
       if (tcp) {
-        CosRequest request = writer.start(name, "", script);
+        CosPart request = writer.start(name, "", script);
         writer.add(request, Stretch{script.start, script.end});
         requests.push_back(std::move(request));
       } else {
@@ -101,15 +101,15 @@ std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& 
     }
   }
   if (tcp) {
-    for (const CosRequest& request : requests) {
+    for (const CosPart& request : requests) {
       check_tcp_request(request, file_text);
     }
   }
   return requests;
 }
 
-std::size_t first_offset(const CosRequest& request, std::string_view file_text) {
-  for (const CosRequest::Piece& piece : request.pieces) {
+std::size_t first_offset(const CosPart& request, std::string_view file_text) {
+  for (const CosPart::Piece& piece : request.pieces) {
     const std::string_view held = file_text.substr(piece.in_file, piece.size);
     const std::size_t word = held.find_first_not_of(" \t\r\n\f\v");
     if (word != std::string_view::npos) {
@@ -119,14 +119,14 @@ std::size_t first_offset(const CosRequest& request, std::string_view file_text) 
   return request.start;
 }
 
-std::size_t file_offset(const CosRequest& request, std::size_t offset) {
+std::size_t file_offset(const CosPart& request, std::size_t offset) {
   const auto after = std::upper_bound(
       request.pieces.begin(), request.pieces.end(), offset,
-      [](std::size_t value, const CosRequest::Piece& piece) { return value < piece.in_text; });
+      [](std::size_t value, const CosPart::Piece& piece) { return value < piece.in_text; });
   if (after == request.pieces.begin()) {
     return request.start;
   }
-  const CosRequest::Piece& found = *(after - 1);
+  const CosPart::Piece& found = *(after - 1);
   return found.in_file + std::min(offset - found.in_text, found.size);
 }
 

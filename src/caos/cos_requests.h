@@ -21,7 +21,7 @@
 
 namespace quorlin::caos {
 
-struct CosRequest {
+struct CosPart {
   std::string name;       // "the event script 2 8 53200 12", "the install script"
   std::string text;       // as the route takes it
   std::size_t body = 0;   // where the script's own text begins in `text`
@@ -39,14 +39,14 @@ struct CosRequest {
 // or, with `removal`, for its removal script; none for parts that hold no
 // words (so none for a removal script that is not there). Throws
 // CosFileError when a TCP request would hold the engine's end of a request.
-std::vector<CosRequest> cos_requests(std::string_view file_text, const CosFile& file,
-                                     ScriptForm form, bool removal);
+std::vector<CosPart> cos_requests(std::string_view file_text, const CosFile& file, ScriptForm form,
+                                  bool removal);
 
 // Where the part begins in the file as the request holds it: its first
 // word, or the first comment before it that the request carries.
-std::size_t first_offset(const CosRequest& request, std::string_view file_text);
+std::size_t first_offset(const CosPart& request, std::string_view file_text);
 
 // The file's offset for `offset` in the request's text.
-std::size_t file_offset(const CosRequest& request, std::size_t offset);
+std::size_t file_offset(const CosPart& request, std::size_t offset);
 
 }  // namespace quorlin::caos

@@ -20,7 +20,7 @@
 namespace quorlin::cli {
 namespace {
 
-using caos::CosRequest;
+using caos::CosPart;
 
 // So that the modder knows what the game has of the file now.
 void tell_sent(const std::vector<std::string>& sent) {
@@ -29,10 +29,10 @@ void tell_sent(const std::vector<std::string>& sent) {
   }
 }
 
-int dry_run(const std::vector<CosRequest>& requests, const CosInjection& injection,
+int dry_run(const std::vector<CosPart>& requests, const CosInjection& injection,
             caos::ScriptForm form) {
   base::PositionCounter lines(injection.file_text);
-  for (const CosRequest& request : requests) {
+  for (const CosPart& request : requests) {
     const std::string line =
         std::to_string(lines.at(caos::first_offset(request, injection.file_text)).line);
     std::printf("* %s, from line %s of %s:\n", request.name.c_str(), line.c_str(),
@@ -57,14 +57,14 @@ int inject_cos(route::Route& route, const CosInjection& injection,
     tell(nothing->text);
     return nothing->exit_status;
   }
-  const std::vector<CosRequest>& requests = parts.requests;
+  const std::vector<CosPart>& requests = parts.requests;
   if (injection.dry_run) {
     return dry_run(requests, injection, form);
   }
   std::vector<std::string> sent;
   route::CosListener listener;
   listener.told = [](const std::string& text) { tell(text); };
-  listener.answered = [&injection](const CosRequest&, const link::ExchangeResult& result) {
+  listener.answered = [&injection](const CosPart&, const link::ExchangeResult& result) {
     const std::string& reply =
         injection.bytes && !result.binary_reply.empty() ? result.binary_reply : result.reply;
     if (!reply.empty() &&

@@ -4,7 +4,7 @@
 
 #include "base/quoted.h"
 #include "cli/error_output.h"
-#include "report/error_spot.h"
+#include "report/located_error.h"
 
 namespace quorlin::cli {
 namespace {
@@ -19,7 +19,7 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
          ": " + std::string(message);
 }
 
-std::string spot_text(std::string_view label, const report::ErrorSpot& spot,
+std::string spot_text(std::string_view label, const report::LocatedError& spot,
                       base::TextPosition from) {
   return located(label, base::within(from, spot.at),
                  base::quoted_safely(spot.message, kShownOfAMessage));
@@ -27,14 +27,14 @@ std::string spot_text(std::string_view label, const report::ErrorSpot& spot,
 
 std::string command_error_text(std::string_view label, std::string_view sent,
                                std::string_view reply, base::TextPosition from) {
-  const std::optional<report::ErrorSpot> spot = report::command_error(sent, reply);
+  const std::optional<report::LocatedError> spot = report::command_error(sent, reply);
   return spot ? spot_text(label, *spot, from) : std::string();
 }
 
-std::string cos_error_text(const caos::CosRequest& request, std::string_view file_text,
+std::string cos_error_text(const caos::CosPart& request, std::string_view file_text,
                            std::string_view reply, std::string_view label,
                            const std::string& file_name) {
-  const report::ErrorSpot spot = report::part_error(request, file_text, reply);
+  const report::LocatedError spot = report::part_error(request, file_text, reply);
   const std::string part =
       kOwnPrefix + ("the game reported that error in " + request.name + " of " + file_name);
   return located(label, spot.at, base::quoted_safely(spot.message, kShownOfAMessage)) + "\n" +

@@ -9,7 +9,7 @@
 
 #include "base/text_position.h"
 #include "caos/cos_requests.h"
-#include "report/error_spot.h"
+#include "report/located_error.h"
 
 namespace quorlin::cli {
 
@@ -21,7 +21,7 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
 
 // The game's error at its place, its message in the terminal's text: the
 // place's position within a text that begins at `from`.
-std::string spot_text(std::string_view label, const report::ErrorSpot& spot,
+std::string spot_text(std::string_view label, const report::LocatedError& spot,
                       base::TextPosition from = {});
 
 // The game's error `reply` to a command `sent` from `label`, where it
@@ -35,7 +35,7 @@ std::string command_error_text(std::string_view label, std::string_view sent,
 // the error's place in the file (the part's first word when the game names
 // no place), with the game's message; then a line of quorlin-inject's that
 // says which part it was.
-std::string cos_error_text(const caos::CosRequest& request, std::string_view file_text,
+std::string cos_error_text(const caos::CosPart& request, std::string_view file_text,
                            std::string_view reply, std::string_view label,
                            const std::string& file_name);
 

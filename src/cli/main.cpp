@@ -241,7 +241,7 @@ int inject(const Options& options) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
   if (report.error) {
-    quorlin::report::ErrorSpot spot = *report.error;
+    quorlin::report::LocatedError spot = *report.error;
     if (!options.bytes) {
       spot.message = utf8_of_game_text(spot.message);
     }

@@ -126,7 +126,7 @@ int send_one(route::Route& route, const Options& options, const std::string& byt
   if (result.outcome == link::Outcome::kGameError && result.unknown_result_code == 0) {
     std::fflush(stdout);
     if (report.error) {
-      report::ErrorSpot spot = *report.error;
+      report::LocatedError spot = *report.error;
       if (!options.bytes) {
         spot.message = utf8_of_game_text(spot.message);
       }

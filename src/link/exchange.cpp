@@ -72,8 +72,7 @@ Waited wait_for(kernel::System system, kernel::Handle event, milliseconds limit,
 }
 
 // The game's process, when the block's header names one that is not ours.
-std::uint32_t game_process(kernel::View view) {
-  const std::optional<EngineHeader> header = read_engine_header(view);
+std::uint32_t game_process(const std::optional<EngineHeader>& header) {
   return header && header->process_id != base::current_process_id() ? header->process_id : 0;
 }
 
@@ -259,9 +258,10 @@ ExchangeResult exchange(kernel::System system, const GameNames& names, std::stri
                               "command was not sent; end the other programs that use it");
   }
   // 7, refused early: a request that does not fit. A game that keeps the
-  // engine's header takes only the engine's forms.
-  const std::string request =
-      read_engine_header(view.get()) ? engine_request(text) : std::string(text);
+  // engine's header takes only the engine's forms. The header is read once
+  // before the request, and once more for the game's verdict on it.
+  const std::optional<EngineHeader> header = read_engine_header(view.get());
+  const std::string request = header ? engine_request(text) : std::string(text);
   const std::size_t most = max_command_length(view.get().size);
   if (request.size() > text.size() && request.size() > most && view.get().size > kHeaderSize) {
     throw CommandTooLong("the command is " + with_thousands(text.size()) +
@@ -275,7 +275,7 @@ ExchangeResult exchange(kernel::System system, const GameNames& names, std::stri
   ExchangeResult outcome;
   bool interrupted = false;
   // 5. A game that has ended would answer nobody.
-  const std::uint32_t game = game_process(view.get());
+  const std::uint32_t game = game_process(header);
   if (game != 0 && system.processes.process_has_ended(game)) {
     outcome.no_answer_reason = "no answer from the game: the game that made the block (process " +
                                std::to_string(game) +

@@ -19,7 +19,7 @@ std::string with_reason(std::string text, const link::ExchangeResult& result,
 
 }  // namespace
 
-std::string placed_error_text(const ErrorSpot& spot) {
+std::string placed_error_text(const LocatedError& spot) {
   return "the game reported an error at " + line_and_column(spot) +
          " of the command; its message is in the reply pane";
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/exchange.h"
-#include "report/error_spot.h"
+#include "report/located_error.h"
 #include "route/cos_sending.h"
 
 namespace quorlin::report {
@@ -28,7 +28,7 @@ inline constexpr const char* kGameReportedError =
     "the game reported an error in the command; its message is in the reply pane";
 
 // The window's words for an error at its place in the command.
-std::string placed_error_text(const ErrorSpot& spot);
+std::string placed_error_text(const LocatedError& spot);
 
 // How an exchange that took `took` ended, for the status line.
 std::string outcome_words(const link::ExchangeResult& result, std::chrono::milliseconds took);
@@ -45,7 +45,7 @@ struct CommandReport {
   // With no answer or an interrupt: what to say of it; else empty.
   std::string stop;
   // With a game error whose reply names a place in the command.
-  std::optional<ErrorSpot> error;
+  std::optional<LocatedError> error;
 };
 
 // The report of the exchange that sent `sent`; `what` names the command in

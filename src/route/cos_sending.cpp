@@ -17,7 +17,7 @@ CosParts cos_parts(std::string_view file_text, caos::ScriptForm form, bool remov
   return parts;
 }
 
-CosSent send_cos_parts(Route& route, const std::vector<caos::CosRequest>& parts,
+CosSent send_cos_parts(Route& route, const std::vector<caos::CosPart>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent) {
   const auto tell = [&listener](const std::string& text) {
@@ -26,7 +26,7 @@ CosSent send_cos_parts(Route& route, const std::vector<caos::CosRequest>& parts,
     }
   };
   CosSent outcome;
-  for (const caos::CosRequest& part : parts) {
+  for (const caos::CosPart& part : parts) {
     // A fast game answers before any wait looks at the flag, so it is
     // looked at here too: giving up stops the file between two parts.
     if (cancel != nullptr && cancel->load()) {

@@ -21,7 +21,7 @@ namespace quorlin::route {
 // `removal` the removal script alone. Throws caos::CosFileError for a file
 // that cannot be cut into parts.
 struct CosParts {
-  std::vector<caos::CosRequest> requests;
+  std::vector<caos::CosPart> requests;
   bool has_removal = false;  // the file has a removal script, even an empty one
 };
 CosParts cos_parts(std::string_view file_text, caos::ScriptForm form, bool removal);
@@ -36,9 +36,9 @@ enum class CosStop {
 
 struct CosSent {
   CosStop stop = CosStop::kAllSent;
-  const caos::CosRequest* part = nullptr;  // the part it stopped at, when it did
-  bool part_sent = true;                   // false when it stopped before sending that part
-  link::ExchangeResult result;             // that part's exchange, or the last one's
+  const caos::CosPart* part = nullptr;  // the part it stopped at, when it did
+  bool part_sent = true;                // false when it stopped before sending that part
+  link::ExchangeResult result;          // that part's exchange, or the last one's
 };
 
 // Who hears how the sending goes: `told` the route's warning before a part
@@ -46,14 +46,14 @@ struct CosSent {
 // is judged, which may refuse it (false) to stop there.
 struct CosListener {
   std::function<void(const std::string& text)> told;
-  std::function<bool(const caos::CosRequest& part, const link::ExchangeResult& result)> answered;
+  std::function<bool(const caos::CosPart& part, const link::ExchangeResult& result)> answered;
 };
 
 // Sends the parts in order, stopping at the first that does not go
 // through, or before the next part once `cancel` is set. `sent` gets the
 // name of each part that the game took, as it does, so that it holds them
 // when the route throws (its errors pass on).
-CosSent send_cos_parts(Route& route, const std::vector<caos::CosRequest>& parts,
+CosSent send_cos_parts(Route& route, const std::vector<caos::CosPart>& parts,
                        const std::atomic<bool>* cancel, const CosListener& listener,
                        std::vector<std::string>& sent);
 

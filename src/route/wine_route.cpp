@@ -60,7 +60,7 @@ std::string cut_note_name(const std::string& target) {
 }
 
 WineRoute::WineRoute(BridgeCommand command, kernel::Notes& notes)
-    : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.target)) {}
+    : command_(std::move(command)), notes_(notes), note_name_(cut_note_name(command_.where)) {}
 
 WineRoute::~WineRoute() {
   if (!child_) {
@@ -80,7 +80,7 @@ bool WineRoute::start(const std::atomic<bool>* cancel) {
   try {
     child_ = std::make_unique<ChildProcess>(command_.argv, command_.environment);
   } catch (const std::system_error& error) {
-    throw BridgeError(BridgeTrouble::kStart, "could not start the bridge to " + command_.target +
+    throw BridgeError(BridgeTrouble::kStart, "could not start the bridge to " + command_.where +
                                                  " (" + command_.argv.front() +
                                                  "): " + error.code().message());
   }
@@ -96,7 +96,7 @@ bool WineRoute::start(const std::atomic<bool>* cancel) {
         return false;
       case Listened::kEnded:
         broken(BridgeTrouble::kStart,
-               with_last_words("Wine could not start the bridge to " + command_.target + " (" +
+               with_last_words("Wine could not start the bridge to " + command_.where + " (" +
                                    child_->how_it_ended() + ")",
                                child_->last_words()) +
                    "; check that Wine runs programs in that prefix",
@@ -106,13 +106,13 @@ bool WineRoute::start(const std::atomic<bool>* cancel) {
     }
   } catch (const ProtocolError& error) {
     broken(BridgeTrouble::kStart,
-           std::string("the program started as the bridge to ") + command_.target +
+           std::string("the program started as the bridge to ") + command_.where +
                " is not a bridge of this version of Quorlin (" + error.what() +
                "); install quorlin-bridge.exe of the same version",
            milliseconds(0));
   }
   broken(BridgeTrouble::kStart,
-         "Wine did not start the bridge to " + command_.target + " within " +
+         "Wine did not start the bridge to " + command_.where + " within " +
              std::to_string(kStartLimit.count()) +
              " seconds, so it was stopped; check that Wine runs programs in that prefix",
          milliseconds(0));
@@ -175,14 +175,14 @@ std::optional<Message> WineRoute::next_message(Clock::time_point deadline,
       }
     }
   } catch (const ProtocolError& error) {
-    broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), limit);
+    broken(BridgeTrouble::kLost, broke_protocol(command_.where, error), limit);
   }
   switch (listened) {
     case Listened::kMessage:
       return message;
     case Listened::kEnded:
       broken(BridgeTrouble::kLost,
-             with_last_words("the bridge to " + command_.target + " ended during the exchange (" +
+             with_last_words("the bridge to " + command_.where + " ended during the exchange (" +
                                  child_->how_it_ended() + ")",
                              child_->last_words()) +
                  ", so the game's reply is lost, and the game may still run the command; "
@@ -193,7 +193,7 @@ std::optional<Message> WineRoute::next_message(Clock::time_point deadline,
       break;
   }
   broken(BridgeTrouble::kLost,
-         "the bridge to " + command_.target +
+         "the bridge to " + command_.where +
              " gave no answer in the time that an exchange may take, so it was stopped; "
              "the next command starts a new one",
          limit);
@@ -223,7 +223,7 @@ link::ExchangeResult WineRoute::exchange(std::string_view text, milliseconds lim
   const auto deadline = Clock::now() + link::turn_limit(request.limit) + 2 * request.limit + kSlack;
   if (!child_->send(request_message(request))) {
     broken(BridgeTrouble::kLost,
-           "the bridge to " + command_.target +
+           "the bridge to " + command_.where +
                " ended before it took the command, so the command was not sent; try again",
            milliseconds(request.late_until > 0 ? request.late_until - now_ms() : 0));
   }
@@ -237,7 +237,7 @@ link::ExchangeResult WineRoute::exchange(std::string_view text, milliseconds lim
   try {
     result = read_answer(*answer);
   } catch (const ProtocolError& error) {
-    broken(BridgeTrouble::kLost, broke_protocol(command_.target, error), request.limit);
+    broken(BridgeTrouble::kLost, broke_protocol(command_.where, error), request.limit);
   }
   // A message after the answer is a breach: this bridge serves no more.
   if (parser_.holds_bytes()) {

@@ -43,7 +43,7 @@ class WineRoute final : public Route {
   // ends during the exchange, or breaks the protocol, having stopped it.
   ExchangeResult exchange(std::string_view text, std::chrono::milliseconds limit,
                           const std::atomic<bool>* cancel) override;
-  std::string where() const override { return command_.target + " (--wine)"; }
+  std::string where() const override { return command_.where + " (--wine)"; }
 
   // The running bridge's process, if one runs.
   pid_t bridge_pid() const { return child_ ? child_->pid() : -1; }

@@ -2,7 +2,9 @@
 
 // A frame: one top-level window, its title, its requested size and its
 // layout. A class derived from SimpleFrame supplies its layout by
-// overriding frame_layout(), the one operation meant to be overridden.
+// overriding frame_layout(); it may also override what the frame is asked
+// as the user works in it: its strip, its menus, whether it may close, and
+// files dropped on it. Each has a default that does without.
 
 #include <atomic>
 #include <list>

@@ -89,7 +89,7 @@ using LineColourer =
 // Where an editor's caret stands: its offset in the text, the line it is
 // on and that line's offset, and the whole text when asked, which costs a
 // copy of it. Text here is 8-bit, a character with no 8-bit code as 0x1A.
-struct CaretPlace {
+struct Caret {
   std::size_t offset = 0;
   std::string_view line;
   std::size_t line_start = 0;
@@ -97,7 +97,7 @@ struct CaretPlace {
 };
 
 // Told that the caret of `editor` moved.
-using CaretCallback = std::function<void(Sheet& editor, const CaretPlace& caret)>;
+using CaretCallback = std::function<void(Sheet& editor, const Caret& caret)>;
 
 // A character with no 8-bit code, where colouring and caret callbacks are
 // given 8-bit text: the same offsets, and never a character of CAOS.

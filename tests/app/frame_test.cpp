@@ -364,11 +364,11 @@ TEST_F(Frame, TheWordsOfAPairAreMarkedWhileTheCaretIsAtOne) {
     manager_.clear_log();
     const std::size_t line_start =
         text.rfind('\n', c.caret) == std::string::npos ? 0 : text.rfind('\n', c.caret) + 1;
-    editor.caret_moved()(editor,
-                         toolkit::CaretPlace{c.caret,
-                                             std::string_view(text).substr(
-                                                 line_start, text.find('\n', c.caret) - line_start),
-                                             line_start, [&text] { return text; }});
+    editor.caret_moved()(
+        editor, toolkit::Caret{c.caret,
+                               std::string_view(text).substr(line_start,
+                                                             text.find('\n', c.caret) - line_start),
+                               line_start, [&text] { return text; }});
     EXPECT_THAT(manager_.log(), ElementsAre(c.marks));
   }
 }

@@ -15,9 +15,9 @@ namespace {
 using ::testing::HasSubstr;
 
 // A request as a line: its name, then its text.
-std::vector<std::string> shown(const std::vector<CosRequest>& requests) {
+std::vector<std::string> shown(const std::vector<CosPart>& requests) {
   std::vector<std::string> result;
-  for (const CosRequest& request : requests) {
+  for (const CosPart& request : requests) {
     result.push_back(request.name + ": " + request.text);
   }
   return result;
@@ -148,7 +148,7 @@ TEST(CosRequests, APartBeginsAtItsFirstWordOrTheCommentBeforeIt) {
   for (const ScriptForm form : {ScriptForm::kOwnRequests, ScriptForm::kWithinText}) {
     std::vector<int> lines;
     for (const bool removal : {false, true}) {
-      for (const CosRequest& request : cos_requests(text, file, form, removal)) {
+      for (const CosPart& request : cos_requests(text, file, form, removal)) {
         lines.push_back(base::position_at(text, first_offset(request, text)).line);
       }
     }

@@ -11,14 +11,14 @@
 namespace quorlin::cli {
 namespace {
 
-using caos::CosRequest;
+using caos::CosPart;
 using caos::ScriptForm;
 
 // The second event script holds frob on the file's line 8, its own line 3.
 constexpr const char* kFrobFile =
     "scrp 2 8 53200 1\n  outs \"a\"\nendm\n\nscrp 2 8 53200 9\n  outs \"b\"\n\n  frob\nendm\n";
 
-std::vector<CosRequest> requests_of(const std::string& text, ScriptForm form) {
+std::vector<CosPart> requests_of(const std::string& text, ScriptForm form) {
   return caos::cos_requests(text, caos::split_cos_file(text), form, false);
 }
 
@@ -58,7 +58,7 @@ TEST(CosErrors, AreToldAtTheirPlaceInTheFileWithTheGamesMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<CosRequest> requests = requests_of(kFrobFile, c.form);
+    const std::vector<CosPart> requests = requests_of(kFrobFile, c.form);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(cos_error_text(requests[c.part], kFrobFile, c.reply, "mod.cos", "\"mod.cos\""),
               c.told);
@@ -67,7 +67,7 @@ TEST(CosErrors, AreToldAtTheirPlaceInTheFileWithTheGamesMessage) {
 
 TEST(CosErrors, APlaceOnTheScriptsFirstLineCountsFromWhereItBegins) {
   const std::string text = "outs \"x\" scrp 1 2 3 4 outs \"y\" frob endm";
-  const std::vector<CosRequest> requests = requests_of(text, ScriptForm::kOwnRequests);
+  const std::vector<CosPart> requests = requests_of(text, ScriptForm::kOwnRequests);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(cos_error_text(requests[0], text, "Error: unknown command at line 1, column 11",
                              "f.cos", "\"f.cos\""),

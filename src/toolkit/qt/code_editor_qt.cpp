@@ -45,14 +45,14 @@ QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified) {
       const QString line = caret.block().text();
       const std::string line_text = eight_bit_marked(std::u16string_view(
           reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())));
-      const CaretPlace place{static_cast<std::size_t>(caret.position()), line_text,
-                             static_cast<std::size_t>(caret.block().position()), [native] {
-                               QString all = native->document()->toRawText();
-                               all.replace(QChar::ParagraphSeparator, u'\n');
-                               return eight_bit_marked(std::u16string_view(
-                                   reinterpret_cast<const char16_t*>(all.utf16()),
-                                   static_cast<std::size_t>(all.size())));
-                             }};
+      const Caret place{static_cast<std::size_t>(caret.position()), line_text,
+                        static_cast<std::size_t>(caret.block().position()), [native] {
+                          QString all = native->document()->toRawText();
+                          all.replace(QChar::ParagraphSeparator, u'\n');
+                          return eight_bit_marked(
+                              std::u16string_view(reinterpret_cast<const char16_t*>(all.utf16()),
+                                                  static_cast<std::size_t>(all.size())));
+                        }};
       editor->caret_moved()(*editor, place);
     });
   }

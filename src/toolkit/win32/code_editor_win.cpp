@@ -300,7 +300,7 @@ void code_editor_caret_moved(HWND control, CHARRANGE now) {
   }
   const std::size_t line = editor->lines.line_of(static_cast<std::size_t>(now.cpMax));
   const std::string text = line_text(control, *editor, line);  // the place only views it
-  const CaretPlace place{
+  const Caret place{
       static_cast<std::size_t>(now.cpMax), text, editor->lines.start(line), [control] {
         const std::wstring all = window_text(control);
         return with_line_feeds(eight_bit_marked(

@@ -14,7 +14,7 @@
 
 namespace quorlin::report {
 
-struct ErrorSpot {
+struct LocatedError {
   std::size_t offset = 0;  // where the caret goes, in the text
   base::TextPosition at;   // that offset's line and column
   bool placed = false;     // the reply named the place; else it is the part's start
@@ -25,14 +25,14 @@ struct ErrorSpot {
 // In a command `sent`, whose first line may be its request's own (the game
 // counts the script's lines after it); nothing when the reply names no
 // place that the command has.
-std::optional<ErrorSpot> command_error(std::string_view sent, std::string_view reply);
+std::optional<LocatedError> command_error(std::string_view sent, std::string_view reply);
 
 // In the .cos file `file_text`, for its part `part`; at the part's first
 // word when the reply names no place.
-ErrorSpot part_error(const caos::CosRequest& part, std::string_view file_text,
-                     std::string_view reply);
+LocatedError part_error(const caos::CosPart& part, std::string_view file_text,
+                        std::string_view reply);
 
 // "line 3, column 7" (or "line 3" when only the line is known).
-std::string line_and_column(const ErrorSpot& spot);
+std::string line_and_column(const LocatedError& spot);
 
 }  // namespace quorlin::report
