@@ -27,6 +27,10 @@ void set_caret(Sheet& editor, std::size_t offset) {
   editor.frame_manager().set_caret(text_gadget(editor), offset);
 }
 
+void select_text(Sheet& editor, TextRange range) {
+  editor.frame_manager().select(text_gadget(editor), range);
+}
+
 void mark_text(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
   editor.frame_manager().set_marks(text_gadget(editor), kind, ranges);
 }

@@ -25,6 +25,8 @@ void set_gadget_value(std::string_view value, Sheet& gadget);
 
 // The editor's caret to `offset` of its text, shown, with the focus.
 void set_caret(Sheet& editor, std::size_t offset);
+// Selects `range` of the editor's text, scrolled into view, with the focus.
+void select_text(Sheet& editor, TextRange range);
 
 // Marks `ranges` of the editor's text as `kind`, in place of the marks of
 // that kind it had.

@@ -1,5 +1,7 @@
 #include "toolkit/frame_manager.h"
 
+#include "toolkit/editor_view.h"
+
 namespace quorlin::toolkit {
 namespace {
 
@@ -20,6 +22,60 @@ void Waiting::escape() {
   if (on_escape_) {
     on_escape_();
   }
+}
+
+std::string FrameManager::text(Sheet& gadget) {
+  if (const std::unique_ptr<EditorView> view = editor_view(gadget)) {
+    return view->text();
+  }
+  return dynamic_cast<TextGadget&>(gadget).stored_text();
+}
+
+void FrameManager::set_text(Sheet& gadget, std::string_view text) {
+  if (const std::unique_ptr<EditorView> view = editor_view(gadget)) {
+    view->set_text(text);
+    return;
+  }
+  dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
+  unshown_modified_[&gadget] = true;
+}
+
+void FrameManager::set_caret(Sheet& editor, std::size_t offset) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->set_caret(offset);
+  }
+}
+
+void FrameManager::select(Sheet& editor, TextRange range) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->select(range);
+  }
+}
+
+void FrameManager::set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->set_marks(kind, ranges);
+  }
+}
+
+bool FrameManager::modified(Sheet& editor) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    return view->modified();
+  }
+  return unshown_modified(editor);
+}
+
+void FrameManager::set_modified(Sheet& editor, bool modified) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->set_modified(modified);
+    return;
+  }
+  unshown_modified_[&editor] = modified;
+}
+
+bool FrameManager::unshown_modified(const Sheet& gadget) const {
+  const auto found = unshown_modified_.find(&gadget);
+  return found != unshown_modified_.end() && found->second;
 }
 
 void FrameManager::wait_aside(SimpleFrame& frame, const std::function<void()>& work,

@@ -7,21 +7,24 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "toolkit/sheet.h"
+
 namespace quorlin::toolkit {
 
+class EditorView;
 class Sheet;
 class SimpleFrame;
 class MessageStrip;
 class StatusLine;
 struct FrameOptions;
-struct TextRange;
-enum class MarkKind;
 
 enum class Cursor { kNormal, kBusy };
 
@@ -63,16 +66,18 @@ class FrameManager {
   virtual int run(SimpleFrame& frame) = 0;
 
   // The gadget's text as 8-bit characters; throws TextNotEightBit.
-  virtual std::string text(Sheet& gadget) = 0;
+  std::string text(Sheet& gadget);
   // Shows `text` as the gadget's whole plain-text contents.
-  virtual void set_text(Sheet& gadget, std::string_view text) = 0;
+  void set_text(Sheet& gadget, std::string_view text);
 
   // Puts the editor's caret at `offset` of its text (the text's end when
   // past it), scrolls it into view and gives the editor the focus.
-  virtual void set_caret(Sheet& editor, std::size_t offset) = 0;
+  void set_caret(Sheet& editor, std::size_t offset);
+  // Selects `range` of the editor's text in the same way.
+  void select(Sheet& editor, TextRange range);
   // Marks `ranges` of the editor's text in the way of `kind`, in place of
   // the marks of that kind it had; none clears them.
-  virtual void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) = 0;
+  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges);
   // Shows the strip's message (set in it) in `style`, or hides the strip
   // when the message is empty.
   virtual void show_message(MessageStrip& strip, NoticeStyle style) = 0;
@@ -110,8 +115,8 @@ class FrameManager {
 
   // Whether the editor's text changed, by the user or by set_text, since it
   // was made or set_modified(editor, false).
-  virtual bool modified(Sheet& editor) = 0;
-  virtual void set_modified(Sheet& editor, bool modified) = 0;
+  bool modified(Sheet& editor);
+  void set_modified(Sheet& editor, bool modified);
 
   // Shows the frame's menu bar (set in it) in place of the one shown.
   virtual void renew_menus(SimpleFrame& frame) = 0;
@@ -124,6 +129,12 @@ class FrameManager {
   virtual void notify(const std::string& message, const std::string& title, NoticeStyle style) = 0;
 
  protected:
+  // The view of a text gadget whose frame is shown, for this call; null
+  // before (its text is then kept in the gadget, and whether it is
+  // modified here, for the back end to take when it makes the control).
+  virtual std::unique_ptr<EditorView> editor_view(Sheet& gadget) = 0;
+  bool unshown_modified(const Sheet& gadget) const;
+
   // The steps of a wait, each back end's own. With `waiting`, the frame's
   // menus and buttons (and any text gadget but a code editor) take no
   // input, a close asked of its window goes to waiting->ask_close() and is
@@ -133,6 +144,9 @@ class FrameManager {
   // Runs `work` on a thread of its own, answering the system meanwhile,
   // and returns once it has ended.
   virtual void run_beside(SimpleFrame& frame, const std::function<void()>& work) = 0;
+
+ private:
+  std::map<const Sheet*, bool> unshown_modified_;
 };
 
 FrameManager* current_frame_manager();

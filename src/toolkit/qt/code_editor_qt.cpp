@@ -27,6 +27,40 @@ QString native_of(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Both kinds as the editor's extra selections: a line in a tint across the
+// whole width, a pair's words in the palette's highlight, lighter.
+void show_marks(QPlainTextEdit& native, const EditorMarks& marks) {
+  const std::vector<TextRange>& lines = marks.lines;
+  const std::vector<TextRange>& pairs = marks.pairs;
+  const int last = native.document()->characterCount() - 1;
+  const auto clamp = [last](std::size_t offset) {
+    return static_cast<int>(std::min(offset, static_cast<std::size_t>(last)));
+  };
+  QList<QTextEdit::ExtraSelection> selections;
+  for (const TextRange& range : lines) {
+    QTextEdit::ExtraSelection line;
+    line.cursor = QTextCursor(native.document());
+    line.cursor.setPosition(clamp(range.begin));
+    QColor tint = native.palette().color(QPalette::Highlight);
+    tint.setAlpha(60);
+    line.format.setBackground(tint);
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    selections.append(line);
+  }
+  for (const TextRange& range : pairs) {
+    QTextEdit::ExtraSelection word;
+    word.cursor = QTextCursor(native.document());
+    word.cursor.setPosition(clamp(range.begin));
+    word.cursor.setPosition(clamp(range.end), QTextCursor::KeepAnchor);
+    QColor tint = native.palette().color(QPalette::Highlight);
+    tint.setAlpha(110);
+    word.format.setBackground(tint);
+    word.format.setFontUnderline(true);
+    selections.append(word);
+  }
+  native.setExtraSelections(selections);
+}
+
 }  // namespace
 
 QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified) {
@@ -63,68 +97,52 @@ QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified) {
   return native;
 }
 
-std::string editor_text_qt(const QPlainTextEdit& editor) {
-  return eight_bit_of(*editor.document());
-}
+std::string QtEditorView::text() { return eight_bit_of(*editor_.document()); }
 
-void set_editor_text_qt(QPlainTextEdit& editor, std::string_view text, bool undoable) {
+void QtEditorView::set_text(std::string_view text) {
   // Qt breaks a long line at word boundaries in quadratic time (a 64 KiB
   // line: 0.9 s, 1 MiB: minutes); anywhere, in linear time.
-  editor.setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
-                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
-  if (!undoable) {
-    editor.setPlainText(native_of(text));
+  editor_.setWordWrapMode(has_long_line(text) ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  if (!undoable_) {
+    editor_.setPlainText(native_of(text));
   } else {
     // In one step that Ctrl+Z takes back, as setPlainText cannot be.
-    QTextCursor all(editor.document());
+    QTextCursor all(editor_.document());
     all.beginEditBlock();
     all.select(QTextCursor::Document);
     all.insertText(native_of(text));
     all.endEditBlock();
   }
-  editor.document()->setModified(true);
+  editor_.document()->setModified(true);
 }
 
-void set_caret_qt(QPlainTextEdit& native, std::size_t offset) {
-  QTextCursor caret = native.textCursor();
+bool QtEditorView::modified() { return editor_.document()->isModified(); }
+
+void QtEditorView::set_modified(bool modified) { editor_.document()->setModified(modified); }
+
+void QtEditorView::set_caret(std::size_t offset) {
+  QTextCursor caret = editor_.textCursor();
   caret.setPosition(static_cast<int>(
-      std::min(offset, static_cast<std::size_t>(native.document()->characterCount() - 1))));
-  native.setTextCursor(caret);
-  native.ensureCursorVisible();
-  native.setFocus();
+      std::min(offset, static_cast<std::size_t>(editor_.document()->characterCount() - 1))));
+  editor_.setTextCursor(caret);
+  editor_.ensureCursorVisible();
+  editor_.setFocus();
 }
 
-// Both kinds as the editor's extra selections: a line in a tint across the
-// whole width, a pair's words in the palette's highlight, lighter.
-void show_marks_qt(QPlainTextEdit& native, const std::vector<TextRange>& lines,
-                   const std::vector<TextRange>& pairs) {
-  const int last = native.document()->characterCount() - 1;
-  const auto clamp = [last](std::size_t offset) {
-    return static_cast<int>(std::min(offset, static_cast<std::size_t>(last)));
-  };
-  QList<QTextEdit::ExtraSelection> selections;
-  for (const TextRange& range : lines) {
-    QTextEdit::ExtraSelection line;
-    line.cursor = QTextCursor(native.document());
-    line.cursor.setPosition(clamp(range.begin));
-    QColor tint = native.palette().color(QPalette::Highlight);
-    tint.setAlpha(60);
-    line.format.setBackground(tint);
-    line.format.setProperty(QTextFormat::FullWidthSelection, true);
-    selections.append(line);
-  }
-  for (const TextRange& range : pairs) {
-    QTextEdit::ExtraSelection word;
-    word.cursor = QTextCursor(native.document());
-    word.cursor.setPosition(clamp(range.begin));
-    word.cursor.setPosition(clamp(range.end), QTextCursor::KeepAnchor);
-    QColor tint = native.palette().color(QPalette::Highlight);
-    tint.setAlpha(110);
-    word.format.setBackground(tint);
-    word.format.setFontUnderline(true);
-    selections.append(word);
-  }
-  native.setExtraSelections(selections);
+void QtEditorView::select(TextRange range) {
+  const auto last = static_cast<std::size_t>(editor_.document()->characterCount() - 1);
+  QTextCursor selection = editor_.textCursor();
+  selection.setPosition(static_cast<int>(std::min(range.begin, last)));
+  selection.setPosition(static_cast<int>(std::min(range.end, last)), QTextCursor::KeepAnchor);
+  editor_.setTextCursor(selection);
+  editor_.ensureCursorVisible();
+  editor_.setFocus();
+}
+
+void QtEditorView::set_marks(MarkKind kind, const std::vector<TextRange>& ranges) {
+  (kind == MarkKind::kLine ? marks_.lines : marks_.pairs) = ranges;
+  show_marks(editor_, marks_);
 }
 
 }  // namespace quorlin::toolkit

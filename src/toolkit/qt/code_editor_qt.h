@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/editor_view.h"
 #include "toolkit/sheet.h"
 
 class QPlainTextEdit;
@@ -20,15 +21,31 @@ namespace quorlin::toolkit {
 
 QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified);
 
-// The text as 8-bit characters; throws TextNotEightBit.
-std::string editor_text_qt(const QPlainTextEdit& editor);
+// An editor's marks of both kinds, kept to show both when one changes.
+struct EditorMarks {
+  std::vector<TextRange> lines;
+  std::vector<TextRange> pairs;
+};
 
-// In one step that Ctrl+Z takes back when `undoable`; the editor is then
-// modified.
-void set_editor_text_qt(QPlainTextEdit& editor, std::string_view text, bool undoable);
+// A shown editor's view (toolkit/editor_view.h); `undoable`: its set_text
+// can be taken back with Ctrl+Z, as an input editor's is.
+class QtEditorView final : public EditorView {
+ public:
+  QtEditorView(QPlainTextEdit& editor, EditorMarks& marks, bool undoable)
+      : editor_(editor), marks_(marks), undoable_(undoable) {}
 
-void set_caret_qt(QPlainTextEdit& editor, std::size_t offset);
-void show_marks_qt(QPlainTextEdit& editor, const std::vector<TextRange>& lines,
-                   const std::vector<TextRange>& pairs);
+  std::string text() override;
+  void set_text(std::string_view text) override;
+  bool modified() override;
+  void set_modified(bool modified) override;
+  void set_caret(std::size_t offset) override;
+  void select(TextRange range) override;
+  void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) override;
+
+ private:
+  QPlainTextEdit& editor_;
+  EditorMarks& marks_;
+  bool undoable_;
+};
 
 }  // namespace quorlin::toolkit

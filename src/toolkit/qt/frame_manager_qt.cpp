@@ -113,7 +113,7 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
 QWidget* QtFrameManager::make_editor(TextGadget& text) {
   // A sheet may stand where an earlier one stood, whose marks are not its.
   marks_.erase(&text);
-  QPlainTextEdit* native = make_code_editor_qt(text, unshown_modified_[&text]);
+  QPlainTextEdit* native = make_code_editor_qt(text, unshown_modified(text));
   if (dynamic_cast<TextEditor*>(&text) != nullptr) {
     editors_.push_back(native);
     if (first_editor_ == nullptr) {
@@ -232,63 +232,14 @@ void QtFrameManager::run_beside(SimpleFrame&, const std::function<void()>& work)
 
 int QtFrameManager::run(SimpleFrame&) { return QApplication::exec(); }
 
-std::string QtFrameManager::text(Sheet& gadget) {
+std::unique_ptr<EditorView> QtFrameManager::editor_view(Sheet& gadget) {
   const auto found = widgets_.find(&gadget);
   if (found == widgets_.end()) {
-    return dynamic_cast<TextGadget&>(gadget).stored_text();
+    return nullptr;
   }
-  return editor_text_qt(*qobject_cast<QPlainTextEdit*>(found->second));
-}
-
-void QtFrameManager::set_text(Sheet& gadget, std::string_view text) {
-  const auto found = widgets_.find(&gadget);
-  if (found == widgets_.end()) {
-    dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
-    unshown_modified_[&gadget] = true;
-  } else {
-    set_editor_text_qt(*qobject_cast<QPlainTextEdit*>(found->second), text,
-                       dynamic_cast<RichTextEditor*>(&gadget) == nullptr);
-  }
-}
-
-bool QtFrameManager::modified(Sheet& editor) {
-  const auto found = widgets_.find(&editor);
-  if (found == widgets_.end()) {
-    return unshown_modified_[&editor];
-  }
-  return qobject_cast<QPlainTextEdit*>(found->second)->document()->isModified();
-}
-
-void QtFrameManager::set_modified(Sheet& editor, bool modified) {
-  const auto found = widgets_.find(&editor);
-  if (found == widgets_.end()) {
-    unshown_modified_[&editor] = modified;
-    return;
-  }
-  qobject_cast<QPlainTextEdit*>(found->second)->document()->setModified(modified);
-}
-
-void QtFrameManager::set_caret(Sheet& editor, std::size_t offset) {
-  const auto found = widgets_.find(&editor);
-  if (found == widgets_.end()) {
-    return;
-  }
-  set_caret_qt(*qobject_cast<QPlainTextEdit*>(found->second), offset);
-}
-
-void QtFrameManager::set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
-  Marks& marks = marks_[&editor];
-  (kind == MarkKind::kLine ? marks.lines : marks.pairs) = ranges;
-  apply_marks(editor);
-}
-
-void QtFrameManager::apply_marks(const Sheet& editor) {
-  const auto found = widgets_.find(&editor);
-  if (found == widgets_.end()) {
-    return;
-  }
-  const Marks& marks = marks_[&editor];
-  show_marks_qt(*qobject_cast<QPlainTextEdit*>(found->second), marks.lines, marks.pairs);
+  return std::make_unique<QtEditorView>(*qobject_cast<QPlainTextEdit*>(found->second),
+                                        marks_[&gadget],
+                                        dynamic_cast<RichTextEditor*>(&gadget) == nullptr);
 }
 
 void QtFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {

@@ -17,6 +17,7 @@
 
 #include "toolkit/frame.h"
 #include "toolkit/frame_manager.h"
+#include "toolkit/qt/code_editor_qt.h"
 
 class QWidget;
 class QPlainTextEdit;
@@ -31,10 +32,6 @@ class QtFrameManager final : public FrameManager {
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
   int run(SimpleFrame& frame) override;
-  std::string text(Sheet& gadget) override;
-  void set_text(Sheet& gadget, std::string_view text) override;
-  void set_caret(Sheet& editor, std::size_t offset) override;
-  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
   void show_status(StatusLine& line) override;
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
@@ -44,8 +41,6 @@ class QtFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
-  bool modified(Sheet& editor) override;
-  void set_modified(Sheet& editor, bool modified) override;
   void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
@@ -55,6 +50,7 @@ class QtFrameManager final : public FrameManager {
   QWidget* window_of(const SimpleFrame& frame) const;
 
  protected:
+  std::unique_ptr<EditorView> editor_view(Sheet& gadget) override;
   bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
   void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;
 
@@ -62,7 +58,6 @@ class QtFrameManager final : public FrameManager {
   struct Held;  // what a waiting window holds back
   QWidget* make_widget(Sheet& sheet);
   QWidget* make_editor(TextGadget& text);
-  void apply_marks(const Sheet& editor);
 
   struct Size {
     int width = 0;
@@ -71,15 +66,10 @@ class QtFrameManager final : public FrameManager {
   std::map<const SimpleFrame*, Size> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<QWidget>> windows_;
   std::map<const Sheet*, QWidget*> widgets_;
-  struct Marks {
-    std::vector<TextRange> lines;
-    std::vector<TextRange> pairs;
-  };
-  std::map<const Sheet*, Marks> marks_;
+  std::map<const Sheet*, EditorMarks> marks_;
   std::vector<MessageStrip*> strips_;
   QWidget* first_editor_ = nullptr;
   std::vector<QPlainTextEdit*> editors_;  // the text editors of the frame being shown
-  std::map<const Sheet*, bool> unshown_modified_;
   // Each window's text editors, which take input while it waits.
   std::map<const QWidget*, std::vector<QPointer<QPlainTextEdit>>> editors_of_;
   int busy_ = 0;

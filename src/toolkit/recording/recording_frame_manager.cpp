@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "toolkit/editor_view.h"
 #include "toolkit/menus.h"
 
 namespace quorlin::toolkit {
@@ -95,37 +96,51 @@ int RecordingFrameManager::run(SimpleFrame&) {
   return 0;
 }
 
-std::string RecordingFrameManager::text(Sheet& gadget) {
-  return dynamic_cast<TextGadget&>(gadget).stored_text();
-}
+namespace {
 
-void RecordingFrameManager::set_text(Sheet& gadget, std::string_view text) {
-  dynamic_cast<TextGadget&>(gadget).stored_text() = std::string(text);
-  set_modified(gadget, true);
-}
+// Every text gadget is shown at once: its text stays in the sheet.
+class RecordingView final : public EditorView {
+ public:
+  RecordingView(TextGadget& gadget, bool& modified, std::vector<std::string>& log)
+      : gadget_(gadget), modified_(modified), log_(log) {}
 
-bool RecordingFrameManager::modified(Sheet& editor) { return modified_[&editor]; }
-
-void RecordingFrameManager::set_modified(Sheet& editor, bool modified) {
-  bool& kept = modified_[&editor];
-  const bool flipped = kept != modified;
-  kept = modified;
-  auto* text = dynamic_cast<TextEditor*>(&editor);
-  if (flipped && text != nullptr && text->modified_changed()) {
-    text->modified_changed()(*text);
+  std::string text() override { return gadget_.stored_text(); }
+  void set_text(std::string_view text) override {
+    gadget_.stored_text() = std::string(text);
+    set_modified(true);
   }
-}
-
-void RecordingFrameManager::set_caret(Sheet&, std::size_t offset) {
-  log_.push_back("caret " + std::to_string(offset));
-}
-
-void RecordingFrameManager::set_marks(Sheet&, MarkKind kind, const std::vector<TextRange>& ranges) {
-  std::string entry = kind == MarkKind::kLine ? "marks line" : "marks pair";
-  for (const TextRange& range : ranges) {
-    entry += " " + std::to_string(range.begin) + "-" + std::to_string(range.end);
+  bool modified() override { return modified_; }
+  void set_modified(bool modified) override {
+    const bool flipped = modified_ != modified;
+    modified_ = modified;
+    auto* editor = dynamic_cast<TextEditor*>(&gadget_);
+    if (flipped && editor != nullptr && editor->modified_changed()) {
+      editor->modified_changed()(*editor);
+    }
   }
-  log_.push_back(ranges.empty() ? entry + " none" : entry);
+  void set_caret(std::size_t offset) override { log_.push_back("caret " + std::to_string(offset)); }
+  void select(TextRange range) override {
+    log_.push_back("select " + std::to_string(range.begin) + "-" + std::to_string(range.end));
+  }
+  void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) override {
+    std::string entry = kind == MarkKind::kLine ? "marks line" : "marks pair";
+    for (const TextRange& range : ranges) {
+      entry += " " + std::to_string(range.begin) + "-" + std::to_string(range.end);
+    }
+    log_.push_back(ranges.empty() ? entry + " none" : entry);
+  }
+
+ private:
+  TextGadget& gadget_;
+  bool& modified_;
+  std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+std::unique_ptr<EditorView> RecordingFrameManager::editor_view(Sheet& gadget) {
+  return std::make_unique<RecordingView>(dynamic_cast<TextGadget&>(gadget), modified_[&gadget],
+                                         log_);
 }
 
 void RecordingFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {

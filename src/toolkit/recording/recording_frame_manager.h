@@ -46,10 +46,6 @@ class RecordingFrameManager final : public FrameManager {
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
   int run(SimpleFrame& frame) override;
-  std::string text(Sheet& gadget) override;
-  void set_text(Sheet& gadget, std::string_view text) override;
-  void set_caret(Sheet& editor, std::size_t offset) override;
-  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
   void show_status(StatusLine& line) override;
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
@@ -60,8 +56,6 @@ class RecordingFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
-  bool modified(Sheet& editor) override;
-  void set_modified(Sheet& editor, bool modified) override;
   void renew_menus(SimpleFrame& frame) override;
   // Closes unless the frame refuses: "close", or "close refused".
   void close(SimpleFrame& frame) override;
@@ -69,6 +63,7 @@ class RecordingFrameManager final : public FrameManager {
   void notify(const std::string& message, const std::string& title, NoticeStyle style) override;
 
  protected:
+  std::unique_ptr<EditorView> editor_view(Sheet& gadget) override;
   bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
   // Runs `work` at once on the calling thread.
   void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;

@@ -316,6 +316,15 @@ void set_code_caret(HWND control, std::size_t offset) {
   SetFocus(control);
 }
 
+void select_code_range(HWND control, TextRange range) {
+  // A range past the text's end is clamped by the control.
+  const auto begin = static_cast<LONG>(std::min<std::size_t>(range.begin, 0x7FFFFFFF));
+  const auto end = static_cast<LONG>(std::min<std::size_t>(range.end, 0x7FFFFFFF));
+  select(control, begin, end);
+  SendMessageW(control, EM_SCROLLCARET, 0, 0);
+  SetFocus(control);
+}
+
 void set_code_marks(HWND control, MarkKind kind, const std::vector<TextRange>& ranges) {
   CodeEditor* editor = editor_of(control);
   if (editor == nullptr) {

@@ -74,7 +74,7 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   shown.layout = layout;
   for (const auto& [sheet, control] : shown.controls) {
     if (is_code_editor(control)) {
-      set_code_editor_modified(control, unshown_modified_[sheet]);
+      set_code_editor_modified(control, unshown_modified(*sheet));
     }
   }
   shown.focus_target = shown.first_editor;
@@ -159,19 +159,6 @@ void WinFrameManager::run_beside(SimpleFrame& frame, const std::function<void()>
   CloseHandle(done);
   if (quit) {
     PostQuitMessage(quit_code);
-  }
-}
-
-void WinFrameManager::set_caret(Sheet& editor, std::size_t offset) {
-  if (HWND control = control_of(editor)) {
-    set_code_caret(control, offset);
-  }
-}
-
-void WinFrameManager::set_marks(Sheet& editor, MarkKind kind,
-                                const std::vector<TextRange>& ranges) {
-  if (HWND control = control_of(editor)) {
-    set_code_marks(control, kind, ranges);
   }
 }
 

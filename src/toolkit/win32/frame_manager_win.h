@@ -30,10 +30,6 @@ class WinFrameManager final : public FrameManager {
   void initialize(SimpleFrame& frame, const FrameOptions& options) override;
   void show(SimpleFrame& frame, Sheet* layout) override;
   int run(SimpleFrame& frame) override;
-  std::string text(Sheet& gadget) override;
-  void set_text(Sheet& gadget, std::string_view text) override;
-  void set_caret(Sheet& editor, std::size_t offset) override;
-  void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) override;
   void show_message(MessageStrip& strip, NoticeStyle style) override;
   void show_status(StatusLine& line) override;
   std::optional<std::string> ask_text(SimpleFrame& frame, const std::string& title,
@@ -43,8 +39,6 @@ class WinFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
-  bool modified(Sheet& editor) override;
-  void set_modified(Sheet& editor, bool modified) override;
   void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
@@ -53,6 +47,7 @@ class WinFrameManager final : public FrameManager {
   struct Window;
 
  protected:
+  std::unique_ptr<EditorView> editor_view(Sheet& gadget) override;
   bool set_waiting(SimpleFrame& frame, Waiting* waiting) override;
   void run_beside(SimpleFrame& frame, const std::function<void()>& work) override;
 
@@ -63,7 +58,6 @@ class WinFrameManager final : public FrameManager {
   std::map<const SimpleFrame*, SIZE> sizes_;
   std::map<const SimpleFrame*, std::unique_ptr<Window>> windows_;
   HFONT font_ = nullptr;
-  std::map<const Sheet*, bool> unshown_modified_;
 };
 
 }  // namespace quorlin::toolkit
