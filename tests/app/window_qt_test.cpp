@@ -428,6 +428,16 @@ TEST_F(Window, TheWordsOfAPairAreMarkedAtTheCaret) {
   EXPECT_TRUE(input_->extraSelections().isEmpty());
 }
 
+// The editor's seam selects a range, clamped to the text, as finding will.
+TEST_F(Window, AnEditorSelectsARangeClampedToItsText) {
+  open({});
+  input_->setPlainText("outv 1\nouts \"a\"");
+  toolkit::select_text(frame_->input_pane(), {7, 11});
+  EXPECT_EQ(input_->textCursor().selectedText(), "outs");
+  toolkit::select_text(frame_->input_pane(), {12, 99});
+  EXPECT_EQ(input_->textCursor().selectedText(), "\"a\"");
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter final : public QObject {
  public:
