@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/quorlin_frame.h"
 #include "app/recent_files.h"
+#include "base/exit_status.h"
 #include "base/version.h"
 #include "route/route_choice.h"
 #include "route/route_to_game.h"
@@ -56,11 +57,11 @@ int main(int argc, char** argv) {
     options = app::parse_options(app::command_words(argc, argv));
   } catch (const app::UsageError& error) {
     toolkit::tell_user("quorlin", (std::string(error.what()) + "\nTry 'quorlin --help'.").c_str());
-    return 2;
+    return base::kExitUsage;
   }
   if (options.help || options.version) {
     std::fputs(options.help ? app::usage().c_str() : "quorlin " QUORLIN_VERSION "\n", stdout);
-    return 0;
+    return base::kExitAnswered;
   }
   // The last run's choice, unless the command line makes one for this run.
   route::RouteChoice choice = options.route;
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& error) {
     toolkit::tell_user("quorlin", error.what());
-    return 1;
+    return base::kExitError;
   }
   // The toolkit gets the words that are not ours.
   std::vector<char*> words{argv[0]};
@@ -98,5 +99,5 @@ int main(int argc, char** argv) {
   words.push_back(nullptr);
   const toolkit::Platform platform(count, words.data());
   app::main(std::move(route), choice, notices, options.file);
-  return 0;
+  return base::kExitAnswered;
 }

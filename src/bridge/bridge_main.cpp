@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/exit_status.h"
 #include "bridge/messages.h"
 #include "bridge/stdio.h"
 #include "kernel/system.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         "quorlin-bridge: usage: quorlin-bridge [--game NAME]; it is started by quorlin "
         "and quorlin-inject with --wine, not by hand\n",
         stderr);
-    return 2;
+    return base::kExitUsage;
   }
   const link::GameNames names = link::game_names(game_given ? argv[2] : link::kDefaultGame);
   send(bridge::hello_message());
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   const std::string broken = inbox.broken();
   if (!broken.empty()) {
     send(bridge::failure_message(Failure::kRequest, broken));
-    return 1;
+    return base::kExitError;
   }
-  return 0;
+  return base::kExitAnswered;
 }

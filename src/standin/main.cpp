@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "base/usage_error.h"
 #include "base/version.h"
 #include "kernel/kernel.h"
@@ -43,7 +44,7 @@ int serve(const Options& options) {
     std::remove(options.ready_file.c_str());
   }
   std::fprintf(stderr, "quorlin-standin: stopped\n");
-  return 0;
+  return quorlin::base::kExitAnswered;
 }
 
 }  // namespace
@@ -53,22 +54,23 @@ int main(int argc, char** argv) {
   try {
     options = quorlin::standin::parse_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const quorlin::base::UsageError& error) {
-    return fail(std::string(error.what()) + "\nTry 'quorlin-standin --help'.", 2);
+    return fail(std::string(error.what()) + "\nTry 'quorlin-standin --help'.",
+                quorlin::base::kExitUsage);
   }
   if (options.help) {
     std::fputs(quorlin::standin::usage().c_str(), stdout);
-    return 0;
+    return quorlin::base::kExitAnswered;
   }
   if (options.version) {
     std::puts("quorlin-standin " QUORLIN_VERSION);
-    return 0;
+    return quorlin::base::kExitAnswered;
   }
   // The process boundary: what went wrong is told to the user, not thrown at them.
   try {
     return serve(options);
   } catch (const quorlin::base::UsageError& error) {
-    return fail(error.what(), 2);
+    return fail(error.what(), quorlin::base::kExitUsage);
   } catch (const std::exception& error) {
-    return fail(error.what(), 1);
+    return fail(error.what(), quorlin::base::kExitError);
   }
 }
