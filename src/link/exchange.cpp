@@ -192,6 +192,18 @@ std::optional<std::int64_t> note_time(std::string_view note, std::int64_t now, m
   return std::min(until, now + std::max<std::int64_t>(limit.count(), 0));
 }
 
+ExchangeResult interrupted_result() {
+  ExchangeResult result;
+  result.outcome = Outcome::kInterrupted;
+  return result;
+}
+
+ExchangeResult no_answer_result(const std::string& reason) {
+  ExchangeResult result;
+  result.no_answer_reason = "no answer from the game: " + reason;
+  return result;
+}
+
 std::string unknown_result_text(const ExchangeResult& result) {
   if (result.unknown_result_code == 0) {
     return {};
@@ -237,9 +249,7 @@ ExchangeResult exchange(kernel::System system, const GameNames& names, std::stri
   // 2. The turn.
   const ScopedHandle turn(kernel, take_our_turn(kernel, names, limit, cancel));
   if (!turn.get()) {
-    ExchangeResult interrupted;
-    interrupted.outcome = Outcome::kInterrupted;
-    return interrupted;
+    return interrupted_result();
   }
   const ScopedView view(kernel, kernel.map_view(mapping.get()));
   // 3. The events. Where an event cannot be opened, the exchange stops here (create_event

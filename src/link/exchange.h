@@ -66,6 +66,12 @@ struct ExchangeResult {
   bool interrupted() const { return outcome == Outcome::kInterrupted; }
 };
 
+// An exchange given up before its answer.
+ExchangeResult interrupted_result();
+// No answer, for `reason` (what was found, and what to do): "no answer from
+// the game: " and the reason.
+ExchangeResult no_answer_result(const std::string& reason);
+
 // What to tell a person of an answer whose result code is unknown, or
 // nothing.
 std::string unknown_result_text(const ExchangeResult& result);

@@ -13,19 +13,6 @@ namespace {
 using std::chrono::milliseconds;
 using Status = TcpSocket::Status;
 
-ExchangeResult no_answer(std::string reason) {
-  ExchangeResult result;
-  result.outcome = Outcome::kNoAnswer;
-  result.no_answer_reason = "no answer from the game: " + reason;
-  return result;
-}
-
-ExchangeResult interrupted() {
-  ExchangeResult result;
-  result.outcome = Outcome::kInterrupted;
-  return result;
-}
-
 }  // namespace
 
 TcpBody tcp_body(std::string_view text) {
@@ -83,16 +70,16 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
     const bool whole = taken == request.size();
     keep_until_engine_closes(socket.release(), whole ? std::string() : std::string(kRefusedEnd));
     if (sent == Status::kCancelled) {
-      ExchangeResult result = interrupted();
+      ExchangeResult result = interrupted_result();
       if (whole) {
         result.no_answer_reason = where + " had the whole command, so it may yet run";
       }
       return result;
     }
-    return no_answer(where + " read none of the command for " + duration_text(limit) +
-                     (whole ? ", though it had all of it; it may yet run"
-                            : ", so the rest was not sent, and none of it runs") +
-                     "; the game may be stopped or busy");
+    return no_answer_result(where + " read none of the command for " + duration_text(limit) +
+                            (whole ? ", though it had all of it; it may yet run"
+                                   : ", so the rest was not sent, and none of it runs") +
+                            "; the game may be stopped or busy");
   }
   if (sent != Status::kDone) {
     throw ExchangeError(ErrorKind::kConnection,
@@ -113,14 +100,14 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
       return result;
     case Status::kCancelled: {
       keep_until_engine_closes(socket.release(), {});
-      ExchangeResult given_up = interrupted();
+      ExchangeResult given_up = interrupted_result();
       given_up.no_answer_reason = where + " had the whole command, so it may yet run";
       return given_up;
     }
     case Status::kTimedOut:
       keep_until_engine_closes(socket.release(), {});
-      return no_answer(where + " took the command but gave no answer within " +
-                       duration_text(limit) + "; a long script may still be running");
+      return no_answer_result(where + " took the command but gave no answer within " +
+                              duration_text(limit) + "; a long script may still be running");
     case Status::kTooLong:
       keep_until_engine_closes(socket.release(), {});
       throw ExchangeError(ErrorKind::kConnection,

@@ -33,8 +33,7 @@ CosSent send_cos_parts(Route& route, const std::vector<caos::CosPart>& parts,
       outcome.stop = CosStop::kInterrupted;
       outcome.part = &part;
       outcome.part_sent = false;
-      outcome.result = link::ExchangeResult();
-      outcome.result.outcome = link::Outcome::kInterrupted;
+      outcome.result = link::interrupted_result();
       return outcome;
     }
     tell(route.warning_for(part.text));

@@ -25,19 +25,6 @@ using Status = TcpSocket::Status;
 
 std::string port_text(std::uint16_t port) { return "port " + std::to_string(port); }
 
-ExchangeResult no_answer(std::string reason) {
-  ExchangeResult result;
-  result.outcome = Outcome::kNoAnswer;
-  result.no_answer_reason = "no answer from the game: " + reason;
-  return result;
-}
-
-ExchangeResult interrupted() {
-  ExchangeResult result;
-  result.outcome = Outcome::kInterrupted;
-  return result;
-}
-
 // What a connection attempt to `port` found, as a reason for no answer.
 std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t port,
                           const std::string& from) {
@@ -187,10 +174,10 @@ EngineFound TcpRoute::find(const std::atomic<bool>* cancel) const {
 ExchangeResult TcpRoute::exchange_with(EngineFound& found, std::string_view text,
                                        milliseconds limit, const std::atomic<bool>* cancel) {
   if (found.cancelled) {
-    return interrupted();
+    return link::interrupted_result();
   }
   if (!found.socket.is_open()) {
-    ExchangeResult result = no_answer(found.why_none);
+    ExchangeResult result = link::no_answer_result(found.why_none);
     if (game_) {
       result.no_answer_reason =
           "no answer from \"" + base::quoted_safely(*game_) + "\": " + found.why_none;

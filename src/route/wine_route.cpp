@@ -212,9 +212,7 @@ link::ExchangeResult WineRoute::exchange(std::string_view text, milliseconds lim
     }
   }
   if (!child_ && !start(cancel)) {
-    link::ExchangeResult interrupted;
-    interrupted.outcome = link::Outcome::kInterrupted;
-    return interrupted;
+    return link::interrupted_result();
   }
   Request request{std::string(text), std::clamp(limit, milliseconds(0), kLongestLimit), 0};
   if (const std::optional<std::string> note = notes_.take_note(note_name_)) {
@@ -229,9 +227,7 @@ link::ExchangeResult WineRoute::exchange(std::string_view text, milliseconds lim
   }
   const std::optional<Message> answer = next_message(deadline, cancel, request.limit);
   if (!answer) {
-    link::ExchangeResult interrupted;
-    interrupted.outcome = link::Outcome::kInterrupted;
-    return interrupted;
+    return link::interrupted_result();
   }
   link::ExchangeResult result;
   try {
