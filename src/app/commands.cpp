@@ -14,9 +14,9 @@
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
 #include "base/games.h"
+#include "base/thousands.h"
 #include "link/exchange.h"
 #include "link/port_file.h"
-#include "link/thousands.h"
 #include "report/report.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
@@ -41,9 +41,9 @@ std::string show_reply(QuorlinFrame& window, const std::string& reply) {
   }
   toolkit::set_gadget_value(std::string_view(reply).substr(0, kLongestShownReply),
                             window.result_pane());
-  return "the game's reply is " + link::with_thousands(reply.size()) +
+  return "the game's reply is " + base::with_thousands(reply.size()) +
          " characters long; the reply pane shows its first " +
-         link::with_thousands(kLongestShownReply) +
+         base::with_thousands(kLongestShownReply) +
          ". For all of it, send the command with quorlin-inject, which prints it whole.";
 }
 

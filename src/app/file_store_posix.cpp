@@ -11,7 +11,7 @@
 #include "app/file_store.h"
 #include "app/state_file.h"
 #include "base/system_reason.h"
-#include "link/thousands.h"
+#include "base/thousands.h"
 
 namespace quorlin::app {
 namespace {
@@ -155,8 +155,8 @@ FileBytes read_file(const std::string& path) {
     throw FileError(S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a plain file");
   }
   if (static_cast<std::uint64_t>(info.st_size) > kLongestFile) {
-    throw FileError("it is " + link::with_thousands(static_cast<std::size_t>(info.st_size)) +
-                    " bytes long, more than the " + link::with_thousands(kLongestFile) +
+    throw FileError("it is " + base::with_thousands(static_cast<std::size_t>(info.st_size)) +
+                    " bytes long, more than the " + base::with_thousands(kLongestFile) +
                     " that the window opens");
   }
   FileBytes file;
@@ -166,7 +166,7 @@ FileBytes read_file(const std::string& path) {
   while ((got = ::read(fd.get(), buffer, sizeof buffer)) > 0) {
     file.bytes.append(buffer, static_cast<std::size_t>(got));
     if (file.bytes.size() > kLongestFile) {
-      throw FileError("it grew past the " + link::with_thousands(kLongestFile) +
+      throw FileError("it grew past the " + base::with_thousands(kLongestFile) +
                       " bytes that the window opens while it was read");
     }
   }

@@ -4,8 +4,8 @@
 
 #include "app/file_store.h"
 #include "base/system_reason.h"
+#include "base/thousands.h"
 #include "base/utf8_win.h"
-#include "link/thousands.h"
 
 namespace quorlin::app {
 namespace {
@@ -70,8 +70,8 @@ FileBytes read_file(const std::string& path) {
   FileBytes read;
   read.stamp = stamp_of(info);
   if (read.stamp.size > kLongestFile) {
-    throw FileError("it is " + link::with_thousands(static_cast<std::size_t>(read.stamp.size)) +
-                    " bytes long, more than the " + link::with_thousands(kLongestFile) +
+    throw FileError("it is " + base::with_thousands(static_cast<std::size_t>(read.stamp.size)) +
+                    " bytes long, more than the " + base::with_thousands(kLongestFile) +
                     " that the window opens");
   }
   char buffer[65536];
@@ -80,7 +80,7 @@ FileBytes read_file(const std::string& path) {
   while ((ok = ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) && got > 0) {
     read.bytes.append(buffer, got);
     if (read.bytes.size() > kLongestFile) {
-      throw FileError("it grew past the " + link::with_thousands(kLongestFile) +
+      throw FileError("it grew past the " + base::with_thousands(kLongestFile) +
                       " bytes that the window opens while it was read");
     }
   }

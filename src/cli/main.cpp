@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/thousands.h"
 #include "base/version.h"
 #include "caos/cos_file.h"
 #include "cli/console.h"
@@ -22,7 +23,6 @@
 #include "cli/text.h"
 #include "link/codec.h"
 #include "link/exchange.h"
-#include "link/thousands.h"
 #include "report/report.h"
 #include "route/route_to_game.h"
 #include "route/tcp_route.h"
@@ -64,10 +64,10 @@ std::string read_all(std::FILE* stream, const std::string& what, bool as_bytes, 
     text.append(buffer, got);
     if (text.size() > most) {
       throw ReadError(cos ? what + " is longer than the " +
-                                quorlin::link::with_thousands(kLongestCosFile) +
+                                quorlin::base::with_thousands(kLongestCosFile) +
                                 " bytes that a .cos file may be; split it into several files"
                           : what + " holds more than the game's block can take (" +
-                                quorlin::link::with_thousands(kLongestCommand) +
+                                quorlin::base::with_thousands(kLongestCommand) +
                                 " characters); shorten the command");
     }
     if (got < sizeof buffer) {
@@ -134,9 +134,9 @@ class ReadingLine {
       return;
     }
     shown_at_ = now;
-    using quorlin::link::with_thousands;
     width_ = std::fprintf(stderr, "\r%sthe engine has read %s of %s bytes (%d%%)", kOwnPrefix,
-                          with_thousands(read).c_str(), with_thousands(total).c_str(),
+                          quorlin::base::with_thousands(read).c_str(),
+                          quorlin::base::with_thousands(total).c_str(),
                           static_cast<int>(read * 100 / total)) -
              1;
     std::fflush(stderr);

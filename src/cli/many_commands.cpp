@@ -10,6 +10,7 @@
 
 #include "base/quoted.h"
 #include "base/text_position.h"
+#include "base/thousands.h"
 #include "cli/console.h"
 #include "cli/cos_messages.h"
 #include "cli/error_output.h"
@@ -17,7 +18,6 @@
 #include "cli/text.h"
 #include "link/codec.h"
 #include "link/exchange.h"
-#include "link/thousands.h"
 #include "report/report.h"
 
 namespace quorlin::cli {
@@ -73,7 +73,7 @@ std::string named(std::size_t number, const std::string& bytes) {
   if (!first.empty() && first.back() == '\r') {
     first.pop_back();
   }
-  return "command " + link::with_thousands(number) + " (" + base::quoted_safely(first) + ")";
+  return "command " + base::with_thousands(number) + " (" + base::quoted_safely(first) + ")";
 }
 
 bool blank(const std::string& bytes) {
@@ -194,7 +194,7 @@ int inject_each(route::Route& route, const Options& options, std::FILE* input,
     status = kExitError;
     if (record->too_long) {
       tell(name + " holds more than the game's block can take (" +
-           link::with_thousands(link::max_command_length(link::kBlockSize)) +
+           base::with_thousands(link::max_command_length(link::kBlockSize)) +
            " characters); shorten it");
     } else {
       status = send_one(route, options, record->bytes, name, label, record->start, cancel,
@@ -245,7 +245,7 @@ int inject_watch(route::Route& route, const Options& options, const std::string&
       shown = "(" + link::no_answer_text(result, link::kWaitLimit) + ")";
     }
     if (in_place) {
-      show_in_place(stamp + "  every " + link::duration_text(every) + "\n" + shown +
+      show_in_place(stamp + "  every " + base::duration_text(every) + "\n" + shown +
                     (shown.empty() || shown.back() != '\n' ? "\n" : ""));
     } else {
       const std::string line = stamp + " " + shown;

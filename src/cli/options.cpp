@@ -2,15 +2,14 @@
 
 #include <charconv>
 
+#include "base/thousands.h"
 #include "cli/console.h"
 #include "link/exchange.h"
-#include "link/thousands.h"
 
 namespace quorlin::cli {
 
 std::string usage() {
-  using link::duration_text;
-  const std::string wait = duration_text(link::kWaitLimit);
+  const std::string wait = base::duration_text(link::kWaitLimit);
   return "Usage: quorlin-inject [OPTIONS] [COMMAND...]\n"
          "\n"
          "Sends a CAOS command to the running game Creatures Adventures and prints\n"
@@ -82,7 +81,7 @@ std::string usage() {
          "Quorlin's programs take turns: while one of them (this one, the window,\n"
          "an editor's) waits for the game, the others wait for their turn, for at\n"
          "most " +
-         duration_text(link::turn_limit(link::kWaitLimit)) +
+         base::duration_text(link::turn_limit(link::kWaitLimit)) +
          ".\n"
          "\n"
          "When the game is running but does not answer within " +
@@ -124,7 +123,7 @@ long watch_interval(const std::string& text) {
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
       value > kLongestWatch) {
     throw UsageError("--watch needs the milliseconds between two commands, from 1 to " +
-                     link::with_thousands(static_cast<std::size_t>(kLongestWatch)) + ", not \"" +
+                     base::with_thousands(static_cast<std::size_t>(kLongestWatch)) + ", not \"" +
                      text + "\"");
   }
   return value;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/thousands.h"
 #include "link/char_map.h"
-#include "link/thousands.h"
 
 namespace quorlin::link {
 namespace {
@@ -13,20 +13,20 @@ namespace {
 static_assert(is_identity(kCharMap));
 
 std::string characters(std::size_t count) {
-  return with_thousands(count) + (count == 1 ? " character" : " characters");
+  return base::with_thousands(count) + (count == 1 ? " character" : " characters");
 }
 
 }  // namespace
 
 void check_fits(kernel::View block, std::string_view text) {
   if (block.size <= kHeaderSize) {
-    throw CommandTooLong("the game's shared block is only " + with_thousands(block.size) +
+    throw CommandTooLong("the game's shared block is only " + base::with_thousands(block.size) +
                          " bytes, too small to take any command; restart the game");
   }
   const std::size_t most = max_command_length(block.size);
   if (text.size() > most) {
     throw CommandTooLong("the command is " + characters(text.size()) +
-                         " long, but the game's block takes at most " + with_thousands(most) +
+                         " long, but the game's block takes at most " + base::with_thousands(most) +
                          "; shorten the command");
   }
 }

@@ -6,11 +6,11 @@
 
 #include "base/process_id.h"
 #include "base/text_position.h"
+#include "base/thousands.h"
 #include "kernel/scoped.h"
 #include "link/cancel_check.h"
 #include "link/codec.h"
 #include "link/engine_header.h"
-#include "link/thousands.h"
 
 namespace quorlin::link {
 namespace {
@@ -31,8 +31,9 @@ void refuse_zero_byte(std::string_view text) {
   }
   const base::TextPosition position = base::position_at(text, at);
   throw CommandHasZeroByte("the command holds a 0 byte at line " +
-                           with_thousands(static_cast<std::size_t>(position.line)) + ", column " +
-                           with_thousands(static_cast<std::size_t>(position.column)) +
+                           base::with_thousands(static_cast<std::size_t>(position.line)) +
+                           ", column " +
+                           base::with_thousands(static_cast<std::size_t>(position.column)) +
                            ", where the game would take it to end; remove it");
 }
 
@@ -121,7 +122,7 @@ kernel::Handle take_our_turn(kernel::Kernel& kernel, const GameNames& names, mil
       // The turn is the game's own mutex: any tool of the game may hold it.
       throw TurnTaken(
           "another program is still talking to the game: it has held the game's lock \"" +
-          turn_name(names) + "\" for " + duration_text(turn_limit(limit)) +
+          turn_name(names) + "\" for " + base::duration_text(turn_limit(limit)) +
           " (another Quorlin program, or another tool of the game); try again when "
           "it has finished");
     }
@@ -166,7 +167,7 @@ std::string let_late_answer_land(kernel::System system, const GameNames& names, 
     return "the game's late answer to an earlier command came first and was discarded: \"" +
            shown(read_reply(view)) + "\"";
   }
-  return "waited " + with_thousands(static_cast<std::size_t>(left.count())) +
+  return "waited " + base::with_thousands(static_cast<std::size_t>(left.count())) +
          " ms for the game's late answer to an earlier command; none came";
 }
 
@@ -217,7 +218,7 @@ std::string no_answer_text(const ExchangeResult& result, std::chrono::millisecon
   if (!result.no_answer_reason.empty()) {
     return result.no_answer_reason;
   }
-  return "no answer from the game within " + duration_text(limit) + "; is it running?";
+  return "no answer from the game within " + base::duration_text(limit) + "; is it running?";
 }
 
 std::chrono::milliseconds turn_limit(std::chrono::milliseconds limit) {
@@ -274,11 +275,11 @@ ExchangeResult exchange(kernel::System system, const GameNames& names, std::stri
   const std::string request = header ? engine_request(text) : std::string(text);
   const std::size_t most = max_command_length(view.get().size);
   if (request.size() > text.size() && request.size() > most && view.get().size > kHeaderSize) {
-    throw CommandTooLong("the command is " + with_thousands(text.size()) +
-                         " characters long, and " + with_thousands(request.size()) +
+    throw CommandTooLong("the command is " + base::with_thousands(text.size()) +
+                         " characters long, and " + base::with_thousands(request.size()) +
                          " with the line \"execute\" that the game takes first, but the game's "
                          "block takes at most " +
-                         with_thousands(most) + "; shorten the command");
+                         base::with_thousands(most) + "; shorten the command");
   }
   check_fits(view.get(), request);
 

@@ -1,11 +1,11 @@
 #include "link/tcp_exchange.h"
 
 #include "base/line_ends.h"
+#include "base/thousands.h"
 #include "caos/request_line.h"
 #include "link/connection_keeper.h"
 #include "link/send_guard.h"
 #include "link/socket_queues.h"
-#include "link/thousands.h"
 
 namespace quorlin::link {
 namespace {
@@ -76,7 +76,7 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
       }
       return result;
     }
-    return no_answer_result(where + " read none of the command for " + duration_text(limit) +
+    return no_answer_result(where + " read none of the command for " + base::duration_text(limit) +
                             (whole ? ", though it had all of it; it may yet run"
                                    : ", so the rest was not sent, and none of it runs") +
                             "; the game may be stopped or busy");
@@ -107,12 +107,12 @@ ExchangeResult exchange_over(TcpSocket& socket, std::string_view request, millis
     case Status::kTimedOut:
       keep_until_engine_closes(socket.release(), {});
       return no_answer_result(where + " took the command but gave no answer within " +
-                              duration_text(limit) + "; a long script may still be running");
+                              base::duration_text(limit) + "; a long script may still be running");
     case Status::kTooLong:
       keep_until_engine_closes(socket.release(), {});
       throw ExchangeError(ErrorKind::kConnection,
                           "the reply of " + where + " is longer than " +
-                              with_thousands(kLongestTcpReply) +
+                              base::with_thousands(kLongestTcpReply) +
                               " bytes, so it was not read; print less at a time");
     default:
       throw ExchangeError(ErrorKind::kConnection,

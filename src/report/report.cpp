@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "base/exit_status.h"
-#include "link/thousands.h"
+#include "base/thousands.h"
 
 namespace quorlin::report {
 namespace {
@@ -25,7 +25,7 @@ std::string placed_error_text(const LocatedError& spot) {
 }
 
 std::string outcome_words(const link::ExchangeResult& result, std::chrono::milliseconds took) {
-  const std::string time = link::with_thousands(static_cast<std::size_t>(took.count())) + " ms";
+  const std::string time = base::with_thousands(static_cast<std::size_t>(took.count())) + " ms";
   switch (result.outcome) {
     case link::Outcome::kAnswered:
       return "answered in " + time;

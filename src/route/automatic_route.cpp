@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/quoted.h"
+#include "base/thousands.h"
 #include "bridge/wine_command.h"
 #include "link/objects_location.h"
-#include "link/thousands.h"
 
 namespace quorlin::route {
 
@@ -71,7 +71,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
   if (result.outcome == link::Outcome::kNoAnswer) {
     const std::string first = game_ && result.no_answer_reason.empty()
                                   ? "no answer from \"" + base::quoted_safely(*game_) +
-                                        "\" within " + link::duration_text(limit) +
+                                        "\" within " + base::duration_text(limit) +
                                         "; is it running?"
                                   : link::no_answer_text(result, limit);
     result.no_answer_reason = first + "\nLooked in " + link::objects_location() +

@@ -8,14 +8,13 @@
 #include "base/line_ends.h"
 #include "base/quoted.h"
 #include "base/text_position.h"
+#include "base/thousands.h"
 #include "caos/lexer.h"
 #include "link/socket_queues.h"
-#include "link/thousands.h"
 
 namespace quorlin::route {
 namespace {
 
-using link::duration_text;
 using link::ExchangeResult;
 using link::Outcome;
 using link::TcpSocket;
@@ -38,7 +37,7 @@ std::string not_connected(Status status, const TcpSocket& socket, std::uint16_t 
                                 ": the engine that wrote it has ended; start the game again";
     case Status::kTimedOut:
       return port_text(port) + source + " took no connection within " +
-             duration_text(kConnectLimit) +
+             base::duration_text(kConnectLimit) +
              "; the program there is not an engine, or it is stopped";
     default:
       return "could not connect to " + port_text(port) + source + ": " + socket.reason();
@@ -251,7 +250,7 @@ std::string TcpRoute::warning_for(std::string_view text) const {
   }
   if (text.size() > link::kSlowRequest) {
     warning += (warning.empty() ? "" : "; and ");
-    warning += "the command is " + link::with_thousands(text.size()) +
+    warning += "the command is " + base::with_thousands(text.size()) +
                " bytes long; the engine reads it slowly (about half a minute for a megabyte), and "
                "the game stands still meanwhile";
   }

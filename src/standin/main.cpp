@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/exit_status.h"
+#include "base/thousands.h"
 #include "base/usage_error.h"
 #include "base/version.h"
 #include "kernel/kernel.h"
 #include "kernel/notes.h"
-#include "link/thousands.h"
 #include "standin/options.h"
 #include "standin/process.h"
 #include "standin/server.h"
@@ -38,7 +38,7 @@ int serve(const Options& options) {
     }
     std::fprintf(stderr, "quorlin-standin: serving the block \"%s\" (%s bytes); stop with Ctrl+C\n",
                  quorlin::link::game_names(options.game).block.c_str(),
-                 quorlin::link::with_thousands(server.block_size()).c_str());
+                 quorlin::base::with_thousands(server.block_size()).c_str());
   });
   if (!options.ready_file.empty()) {
     std::remove(options.ready_file.c_str());

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace quorlin::link {
+namespace quorlin::base {
 
 inline std::string with_thousands(std::size_t value) {
   std::string digits = std::to_string(value);
@@ -26,4 +26,4 @@ inline std::string duration_text(std::chrono::milliseconds time) {
   return with_thousands(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-}  // namespace quorlin::link
+}  // namespace quorlin::base
