@@ -35,10 +35,13 @@ AutomaticRoute::AutomaticRoute(link::GameNames names, std::string home,
       home_(std::move(home)),
       game_(std::move(game)) {}
 
-bool AutomaticRoute::block_is_there() const {
+bool AutomaticRoute::block_is_there(bool for_sending) const {
+  if (for_sending && !look_is_fresh_.load()) {
+    look_.store(kNotLooked);
+  }
   if (look_.load() == kNotLooked) {
     look_.store(link::game_block_is_there(direct_.names().block) ? kBlockThere : kNoBlock);
-    look_is_fresh_.store(true);
+    look_is_fresh_.store(for_sending);
   }
   return look_.load() == kBlockThere;
 }
@@ -46,10 +49,7 @@ bool AutomaticRoute::block_is_there() const {
 ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::milliseconds limit,
                                         const std::atomic<bool>* cancel) {
   // A game side may have come or gone since an earlier exchange's look.
-  if (!look_is_fresh_.exchange(false)) {
-    look_.store(kNotLooked);
-  }
-  const bool there = block_is_there();
+  const bool there = block_is_there(true);
   look_is_fresh_.store(false);
   if (there) {
     return direct_.exchange(text, limit, cancel);
@@ -84,7 +84,7 @@ ExchangeResult AutomaticRoute::exchange(std::string_view text, std::chrono::mill
 }
 
 std::string AutomaticRoute::where() const {
-  if (block_is_there()) {
+  if (block_is_there(false)) {
     return link::objects_location();
   }
   return link::objects_location() +
@@ -93,11 +93,11 @@ std::string AutomaticRoute::where() const {
 }
 
 std::string AutomaticRoute::warning_for(std::string_view text) const {
-  return block_is_there() ? std::string() : tcp_.warning_for(text);
+  return block_is_there(true) ? std::string() : tcp_.warning_for(text);
 }
 
 ScriptForm AutomaticRoute::script_form() const {
-  return block_is_there() ? ScriptForm::kOwnRequests : ScriptForm::kWithinText;
+  return block_is_there(true) ? ScriptForm::kOwnRequests : ScriptForm::kWithinText;
 }
 
 }  // namespace quorlin::route

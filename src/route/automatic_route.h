@@ -8,10 +8,10 @@
 // other ways. With a game named, an engine over TCP is sent the command
 // only when it runs that game, so that it never reaches another.
 //
-// The game side's block is looked for once per exchange: a question asked
-// before an exchange (where, warning_for, script_form) is answered by the
-// look that the exchange then takes, and one asked after it by the
-// exchange's own.
+// The game side's block is looked for once per exchange: what a caller asks
+// just before sending (warning_for, script_form) is answered by the look
+// that the exchange then takes, and where() by the last look, without a
+// look of its own once there is one.
 
 #include <atomic>
 #include <optional>
@@ -38,15 +38,16 @@ class AutomaticRoute final : public Route {
 
  private:
   enum Look : int { kNotLooked, kBlockThere, kNoBlock };
-  // Whether a game side holds its block, by the last look or a new one.
-  bool block_is_there() const;
+  // Whether a game side holds its block, by the last look or a new one;
+  // `for_sending`: the next exchange takes this look too.
+  bool block_is_there(bool for_sending) const;
 
   DirectRoute direct_;
   TcpRoute tcp_;
   std::string home_;
   std::optional<std::string> game_;
   mutable std::atomic<int> look_{kNotLooked};
-  // The last look was taken by a question, and no exchange has used it.
+  // The last look was taken just before sending, and no exchange has used it.
   mutable std::atomic<bool> look_is_fresh_{false};
 };
 

@@ -25,6 +25,7 @@
 #include "route/tcp_route.h"
 #include "support/fake_engine.h"
 #include "support/run_program.h"
+#include "support/standin_process.h"
 #include "support/test_process.h"
 
 namespace quorlin::link {
@@ -279,6 +280,25 @@ TEST_F(PortFiles, TheFirstFileWhoseEngineTakesAConnectionIsUsed) {
   write(".creaturesengine", std::to_string(testing::unused_port()));
   EXPECT_EQ(route.exchange("outv 2", kLong, nullptr).reply, "ran: outv 2\n")
       << "a stale file before a live one is passed over";
+}
+
+// What the window showed of where commands go never keeps the next
+// exchange from looking again: a game side that came since is reached, and
+// one that went is not waited for.
+TEST_F(PortFiles, TheAutomaticRouteLooksForTheGameSideAnewAtEachExchange) {
+  const std::string game = testing::unique_name("game");
+  const FakeEngine engine(echo);
+  write(".creaturesengine", std::to_string(engine.port()));
+  route::AutomaticRoute route(game_names(game), home_);
+  EXPECT_THAT(route.where(), HasSubstr("or else an engine"));
+  {
+    const testing::StandIn standin({"--game", game});
+    ASSERT_TRUE(standin.ready());
+    EXPECT_EQ(route.exchange("outv 1", kLong, nullptr).reply, "1");
+    EXPECT_THAT(route.where(), ::testing::Not(HasSubstr("or else an engine")));
+  }
+  EXPECT_EQ(route.warning_for("outv 2"), "");
+  EXPECT_EQ(route.exchange("outv 2", kLong, nullptr).reply, "ran: outv 2\n");
 }
 
 TEST_F(PortFiles, AStaleFileIsToldWithItsPath) {
