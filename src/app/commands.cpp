@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/aside_send.h"
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
 #include "base/games.h"
@@ -102,37 +103,23 @@ std::string inject(QuorlinFrame& window) {
     // Read first: a text that cannot be sent leaves the panes as they were.
     const std::string command = toolkit::gadget_value(window.input_pane());
     clear_panes(window);
-    // Closing the window or Escape ends the wait; only a close ends the
-    // command's handling too.
-    std::atomic<bool> closing{false};
-    std::atomic<bool> stop{false};
-    const auto start = std::chrono::steady_clock::now();
+    AsideSend send;
     // Kept as it goes, its file written beside the exchange; kept also when
     // the exchange fails, to be mended and sent again.
     window.remember(command);
     link::ExchangeResult result;
     try {
-      result = toolkit::do_aside(
-          window,
-          [&closing, &stop] {
-            closing.store(true);
-            stop.store(true);
-          },
-          [&stop] { stop.store(true); },
-          [&window, &command, &stop] {
-            return window.route().exchange(command, link::kWaitLimit, &stop);
-          });
+      result = send.run(window, [&window, &command](const std::atomic<bool>* stop) {
+        return window.route().exchange(command, link::kWaitLimit, stop);
+      });
     } catch (...) {
       window.settle_history();
       throw;
     }
-    // The window is closing: the exchange ended early, and nobody reads on.
-    if (closing.load()) {
+    if (send.closing()) {
       return std::string();
     }
-    window.show_status(
-        report::outcome_words(result, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start)));
+    window.show_status(report::outcome_words(result, send.took()));
     tell_outcome(window, command, result);
     window.settle_history();
     return result.answered() ? result.reply : std::string();

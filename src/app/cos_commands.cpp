@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/aside_send.h"
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
 #include "base/text_position.h"
@@ -73,30 +74,19 @@ void install_cos(QuorlinFrame& window, bool removal) {
           result.reply.empty() || result.reply.back() == '\n' ? result.reply : result.reply + "\n";
       return true;
     };
-    std::atomic<bool> closing{false};
-    std::atomic<bool> stop{false};
-    const auto start = std::chrono::steady_clock::now();
+    AsideSend send;
     route::CosSent outcome;
     try {
-      outcome = toolkit::do_aside(
-          window,
-          [&closing, &stop] {
-            closing.store(true);
-            stop.store(true);
-          },
-          [&stop] { stop.store(true); },
-          [&] {
-            return route::send_cos_parts(window.route(), parts.requests, &stop, listener, sent);
-          });
+      outcome = send.run(window, [&](const std::atomic<bool>* stop) {
+        return route::send_cos_parts(window.route(), parts.requests, stop, listener, sent);
+      });
     } catch (const std::exception& error) {
       throw std::runtime_error(std::string(error.what()) + taken_line(sent));
     }
-    if (closing.load()) {
+    if (send.closing()) {
       return;
     }
-    window.show_status(
-        report::outcome_words(outcome.result, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - start)));
+    window.show_status(report::outcome_words(outcome.result, send.took()));
     toolkit::set_gadget_value(replies, window.result_pane());
     std::string message;
     NoticeStyle style = NoticeStyle::kWarning;

@@ -4,6 +4,7 @@
 
 #include "base/quoted.h"
 #include "cli/error_output.h"
+#include "cli/text.h"
 #include "report/located_error.h"
 
 namespace quorlin::cli {
@@ -19,16 +20,11 @@ std::string located(std::string_view label, base::TextPosition at, std::string_v
          ": " + std::string(message);
 }
 
-std::string spot_text(std::string_view label, const report::LocatedError& spot,
-                      base::TextPosition from) {
-  return located(label, base::within(from, spot.at),
-                 base::quoted_safely(spot.message, kShownOfAMessage));
-}
-
-std::string command_error_text(std::string_view label, std::string_view sent,
-                               std::string_view reply, base::TextPosition from) {
-  const std::optional<report::LocatedError> spot = report::command_error(sent, reply);
-  return spot ? spot_text(label, *spot, from) : std::string();
+std::string located_error_text(std::string_view label, const report::LocatedError& error,
+                               bool as_bytes, base::TextPosition from) {
+  return located(label, base::within(from, error.at),
+                 base::quoted_safely(as_bytes ? error.message : utf8_of_game_text(error.message),
+                                     kShownOfAMessage));
 }
 
 std::string cos_error_text(const caos::CosPart& request, std::string_view file_text,

@@ -19,17 +19,12 @@ inline constexpr const char* kCommandLabel = "command";
 
 std::string located(std::string_view label, base::TextPosition at, std::string_view message);
 
-// The game's error at its place, its message in the terminal's text: the
-// place's position within a text that begins at `from`.
-std::string spot_text(std::string_view label, const report::LocatedError& spot,
-                      base::TextPosition from = {});
-
-// The game's error `reply` to a command `sent` from `label`, where it
-// begins at `from`: its place first, then the game's message (its control
-// bytes shown, its place in the command left out); nothing when the reply
-// names no place.
-std::string command_error_text(std::string_view label, std::string_view sent,
-                               std::string_view reply, base::TextPosition from = {});
+// The game's error at its place: "LABEL:LINE:COLUMN: " and the game's
+// message (its control bytes shown; with `as_bytes` as the game's bytes,
+// else as UTF-8), the position counted within a text that begins at
+// `from`.
+std::string located_error_text(std::string_view label, const report::LocatedError& error,
+                               bool as_bytes, base::TextPosition from = {});
 
 // The game's error `reply` to `request` of a .cos file: a first line at
 // the error's place in the file (the part's first word when the game names

@@ -241,12 +241,8 @@ int inject(const Options& options) {
     return fail(std::string("could not write the reply: ") + std::strerror(errno), kExitError);
   }
   if (report.error) {
-    quorlin::report::LocatedError spot = *report.error;
-    if (!options.bytes) {
-      spot.message = utf8_of_game_text(spot.message);
-    }
     std::fflush(stdout);
-    print_error_line(spot_text(label, spot));
+    print_error_line(located_error_text(label, *report.error, options.bytes));
   }
   return report.exit_status;
 }

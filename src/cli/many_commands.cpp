@@ -126,11 +126,7 @@ int send_one(route::Route& route, const Options& options, const std::string& byt
   if (result.outcome == link::Outcome::kGameError && result.unknown_result_code == 0) {
     std::fflush(stdout);
     if (report.error) {
-      report::LocatedError spot = *report.error;
-      if (!options.bytes) {
-        spot.message = utf8_of_game_text(spot.message);
-      }
-      print_error_line(spot_text(label, spot, from));
+      print_error_line(located_error_text(label, *report.error, options.bytes, from));
     }
     tell(name + ": the game reported an error in it; its reply is on standard output");
   }

@@ -99,7 +99,8 @@ TEST(CommandErrors, AreToldAtTheirPlaceOrNotAtAll) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(command_error_text(kCommandLabel, c.sent, c.reply), c.told);
+    const auto error = report::command_error(c.sent, c.reply);
+    EXPECT_EQ(error ? located_error_text(kCommandLabel, *error, true) : "", c.told);
   }
 }
 

@@ -94,12 +94,16 @@ std::vector<Form> forms() {
        located("/m/b.cos", {3, 1}, "a string is not closed on its line"),
        {"/m/b.cos", "3", "1", "a string is not closed on its line"}},
       {"command_argument",
-       command_error_text(kCommandLabel, "outv 1\nfrob",
-                          "Error: unknown command at line 2, column 1"),
+       located_error_text(
+           kCommandLabel,
+           *report::command_error("outv 1\nfrob", "Error: unknown command at line 2, column 1"),
+           true),
        {"command", "2", "1", "Error: unknown command"}},
       {"standard_input",
-       command_error_text(kStandardInputLabel, "dbg: nope",
-                          "### EXCEPTION: Command not found: cmd dbg: nope"),
+       located_error_text(
+           kStandardInputLabel,
+           *report::command_error("dbg: nope", "### EXCEPTION: Command not found: cmd dbg: nope"),
+           true),
        {"-", "1", "1", "### EXCEPTION: Command not found: cmd dbg: nope"}},
   };
 }
