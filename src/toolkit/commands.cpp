@@ -76,7 +76,7 @@ void tell_frame_error(SimpleFrame& frame, const std::string& message) {
 
 namespace {
 
-void tell_error(PushButton& button, const std::string& message) {
+void tell_error(Sheet& button, const std::string& message) {
   if (SimpleFrame* frame = button.frame()) {
     tell_frame_error(*frame, message);
   } else {
@@ -96,6 +96,29 @@ void activate(PushButton& button) {
   } catch (...) {
     tell_error(button, "an unexpected error ended the command");
   }
+}
+
+void enter_line(LineEntry& entry, const std::string& line) {
+  try {
+    if (entry.options().entered) {
+      entry.options().entered(entry, line);
+    }
+  } catch (const std::exception& error) {
+    tell_error(entry, error.what());
+  } catch (...) {
+    tell_error(entry, "an unexpected error ended the command");
+  }
+}
+
+std::optional<std::string> walk_line(LineEntry& entry, bool back, const std::string& line) {
+  try {
+    if (entry.options().walked) {
+      return entry.options().walked(entry, back, line);
+    }
+  } catch (const std::exception& error) {
+    tell_error(entry, error.what());
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorlin::toolkit

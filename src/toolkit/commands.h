@@ -110,4 +110,10 @@ void tell_frame_error(SimpleFrame& frame, const std::string& message);
 // The event loop is the one place where errors are caught.
 void activate(PushButton& button);
 
+// What a back end calls when a line is entered in a one-line entry, and
+// when Up or Down is typed there: runs its callback, an error shown as a
+// button's is. walk_line gives the line to show, if any.
+void enter_line(LineEntry& entry, const std::string& line);
+std::optional<std::string> walk_line(LineEntry& entry, bool back, const std::string& line);
+
 }  // namespace quorlin::toolkit

@@ -34,10 +34,23 @@ class EditorView {
   virtual void set_modified(bool modified) = 0;
   // The caret to `offset` (the end when past it), in view, with the focus.
   virtual void set_caret(std::size_t offset) = 0;
-  // Selects `range` (clamped to the text), in view, with the focus.
+  // Selects `range` (clamped to the text), in view, with the focus; the
+  // caret at range.end, so that a range whose begin is past its end puts
+  // it at the start of what is selected.
   virtual void select(TextRange range) = 0;
   // Marks `ranges` in the way of `kind`, in place of that kind's marks.
   virtual void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) = 0;
+  // What is selected; where the caret is, when nothing is.
+  virtual TextRange selection() = 0;
+  // `range` (clamped to the text) replaced by `text`, in one step that
+  // Ctrl+Z takes back, the caret after it.
+  virtual void replace(TextRange range, std::string_view text) = 0;
+  // `text` added at the end, the caret and the view left where they are
+  // unless they were at the end.
+  virtual void append(std::string_view text) = 0;
+  // The text's size `step`s larger (smaller when negative), or as it was
+  // at first for 0.
+  virtual void zoom(int step) = 0;
 };
 
 }  // namespace quorlin::toolkit

@@ -18,6 +18,7 @@ FrameOptions merge_options(FrameOptions first, const FrameOptions& second) {
   take_missing(first.title, second.title);
   take_missing(first.width, second.width);
   take_missing(first.height, second.height);
+  take_missing(first.shape, second.shape);
   take_missing(first.layout, second.layout);
   return first;
 }

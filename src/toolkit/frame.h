@@ -24,6 +24,8 @@ struct FrameOptions {
   std::optional<std::string> title;
   std::optional<int> width;
   std::optional<int> height;
+  // Where the user left the window last: wins over width and height.
+  std::optional<WindowShape> shape;
   std::shared_ptr<Sheet> layout;
 };
 

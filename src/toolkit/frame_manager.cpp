@@ -2,6 +2,8 @@
 
 #include "toolkit/editor_view.h"
 
+#include <algorithm>
+
 namespace quorlin::toolkit {
 namespace {
 
@@ -55,6 +57,39 @@ void FrameManager::select(Sheet& editor, TextRange range) {
 void FrameManager::set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges) {
   if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
     view->set_marks(kind, ranges);
+  }
+}
+
+TextRange FrameManager::selection(Sheet& editor) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    return view->selection();
+  }
+  return {};
+}
+
+void FrameManager::replace(Sheet& editor, TextRange range, std::string_view text) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->replace(range, text);
+    return;
+  }
+  std::string& stored = dynamic_cast<TextGadget&>(editor).stored_text();
+  const std::size_t begin = std::min(range.begin, stored.size());
+  const std::size_t end = std::clamp(range.end, begin, stored.size());
+  stored.replace(begin, end - begin, text);
+  unshown_modified_[&editor] = true;
+}
+
+void FrameManager::append(Sheet& gadget, std::string_view text) {
+  if (const std::unique_ptr<EditorView> view = editor_view(gadget)) {
+    view->append(text);
+    return;
+  }
+  dynamic_cast<TextGadget&>(gadget).stored_text() += text;
+}
+
+void FrameManager::zoom(Sheet& editor, int step) {
+  if (const std::unique_ptr<EditorView> view = editor_view(editor)) {
+    view->zoom(step);
   }
 }
 

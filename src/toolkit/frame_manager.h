@@ -34,6 +34,16 @@ enum class FileQuestion { kOpen, kSave };
 
 enum class Answer { kYes, kNo, kCancel };
 
+// A window's place and size, in pixels; its size when not maximised.
+struct WindowShape {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool operator==(const WindowShape&) const = default;
+};
+
 // What a back end is told of a wait aside (FrameManager::wait_aside): who
 // must know of a close asked meanwhile, and of Escape.
 class Waiting {
@@ -78,6 +88,25 @@ class FrameManager {
   // Marks `ranges` of the editor's text in the way of `kind`, in place of
   // the marks of that kind it had; none clears them.
   void set_marks(Sheet& editor, MarkKind kind, const std::vector<TextRange>& ranges);
+  // What the editor has selected, or where its caret is (a range of none).
+  TextRange selection(Sheet& editor);
+  // `range` of the editor's text replaced by `text`, in one step that
+  // Ctrl+Z takes back.
+  void replace(Sheet& editor, TextRange range, std::string_view text);
+  // `text` added at the end of the gadget's text.
+  void append(Sheet& gadget, std::string_view text);
+  // The editor's text shown `step`s larger or smaller; 0: as at first.
+  void zoom(Sheet& editor, int step);
+  // Shows or hides the panel as it is set (Panel::shown), the window's
+  // other panes taking the room it gives.
+  virtual void show_panel(Panel& panel) = 0;
+  // Runs `task` on the frame's own thread soon, from any thread; a task
+  // posted to a frame whose window has gone is dropped.
+  virtual void post(SimpleFrame& frame, std::function<void()> task) = 0;
+  // The frame's place and size on the screen as the user left them; none
+  // while it has no window.
+  virtual std::optional<WindowShape> window_shape(SimpleFrame& frame) = 0;
+
   // Shows the strip's message (set in it) in `style`, or hides the strip
   // when the message is empty.
   virtual void show_message(MessageStrip& strip, NoticeStyle style) = 0;
@@ -112,6 +141,10 @@ class FrameManager {
   // closing the question answers Cancel (No without one).
   virtual Answer ask_yes_no(SimpleFrame& frame, const std::string& title,
                             const std::string& question, bool with_cancel) = 0;
+  // Asks whether to save changes before they would be lost, with Save
+  // (kYes), Don't Save (kNo) and Cancel; closing the question cancels.
+  virtual Answer ask_save(SimpleFrame& frame, const std::string& title,
+                          const std::string& question) = 0;
 
   // Whether the editor's text changed, by the user or by set_text, since it
   // was made or set_modified(editor, false).

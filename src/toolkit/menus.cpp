@@ -27,6 +27,21 @@ std::string keystroke_text(const Keystroke& keystroke) {
     case Key::kLetter:
       name = std::string(1, keystroke.letter);
       break;
+    case Key::kF3:
+      name = "F3";
+      break;
+    case Key::kPlus:
+      name = "Plus";
+      break;
+    case Key::kMinus:
+      name = "Minus";
+      break;
+    case Key::kZero:
+      name = "0";
+      break;
+    case Key::kSlash:
+      name = "/";
+      break;
   }
   return std::string(keystroke.control ? "Ctrl+" : "") + (keystroke.shift ? "Shift+" : "") + name;
 }
@@ -44,6 +59,13 @@ MenuItem check_item(std::string label, std::function<void(SimpleFrame&)> command
                     std::function<bool(SimpleFrame&)> checked) {
   MenuItem item = command_item(std::move(label), {}, std::move(command));
   item.checked = std::move(checked);
+  return item;
+}
+
+MenuItem radio_item(std::string label, std::function<void(SimpleFrame&)> command,
+                    std::function<bool(SimpleFrame&)> checked) {
+  MenuItem item = check_item(std::move(label), std::move(command), std::move(checked));
+  item.radio = true;
   return item;
 }
 

@@ -11,7 +11,9 @@ namespace quorlin::toolkit {
 
 class SimpleFrame;
 
-enum class Key { kNone, kEnter, kEscape, kUp, kDown, kLetter };
+// kPlus, kMinus and kZero are both keys of each: the main one and the
+// keypad's; kSlash is the key of `/`.
+enum class Key { kNone, kEnter, kEscape, kUp, kDown, kLetter, kF3, kPlus, kMinus, kZero, kSlash };
 
 // A key with its modifiers; kLetter's `letter` is upper case, 'A' to 'Z'.
 struct Keystroke {
@@ -26,12 +28,15 @@ inline Keystroke ctrl(char letter) { return Keystroke{Key::kLetter, letter, true
 inline Keystroke ctrl(Key key) { return Keystroke{key, 0, true, false}; }
 inline Keystroke ctrl_shift(Key key) { return Keystroke{key, 0, true, true}; }
 inline Keystroke ctrl_shift(char letter) { return Keystroke{Key::kLetter, letter, true, true}; }
+inline Keystroke plain(Key key) { return Keystroke{key, 0, false, false}; }
+inline Keystroke shift(Key key) { return Keystroke{key, 0, false, true}; }
 
 // As menus show it: "Ctrl+Shift+Enter", "Ctrl+O"; empty for none.
 std::string keystroke_text(const Keystroke& keystroke);
 
-// One item: a command, a check item when `checked` is given, or a line
-// between items when the label is empty. `&` before a letter of the label
+// One item: a command, a check item when `checked` is given (one of a
+// group of which one is chosen when `radio`), or a line between items when
+// the label is empty. `&` before a letter of the label
 // marks the key that chooses it in an open menu; labels are UTF-8, as the
 // paths of files in them are.
 struct MenuItem {
@@ -39,11 +44,15 @@ struct MenuItem {
   Keystroke keystroke;
   std::function<void(SimpleFrame&)> command;
   std::function<bool(SimpleFrame&)> checked;
+  bool radio = false;
 };
 
 MenuItem command_item(std::string label, Keystroke keystroke,
                       std::function<void(SimpleFrame&)> command);
 MenuItem check_item(std::string label, std::function<void(SimpleFrame&)> command,
+                    std::function<bool(SimpleFrame&)> checked);
+// A check item shown as one choice of a group.
+MenuItem radio_item(std::string label, std::function<void(SimpleFrame&)> command,
                     std::function<bool(SimpleFrame&)> checked);
 MenuItem separator();
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -163,6 +164,28 @@ class RichTextEditor final : public TextGadget {
   const char* kind() const override { return "rich-text-editor"; }
 };
 
+class LineEntry;
+
+// What a one-line entry tells: a line entered with Return (the entry is
+// emptied then), and Up (`back`) or Down typed in it, which may give the
+// line to show in its place.
+struct LineEntryOptions {
+  std::function<void(LineEntry& entry, const std::string& line)> entered;
+  std::function<std::optional<std::string>(LineEntry& entry, bool back, const std::string& line)>
+      walked;
+};
+
+// A one-line entry of 8-bit text, a console's.
+class LineEntry final : public Sheet {
+ public:
+  explicit LineEntry(LineEntryOptions options) : options_(std::move(options)) { announce(); }
+  const char* kind() const override { return "line-entry"; }
+  const LineEntryOptions& options() const { return options_; }
+
+ private:
+  LineEntryOptions options_;
+};
+
 using ActivateCallback = std::function<void(Sheet& gadget)>;
 
 struct PushButtonOptions {
@@ -206,6 +229,19 @@ class ColumnLayout final : public Layout {
  public:
   explicit ColumnLayout(LayoutOptions options) : Layout(std::move(options.children)) { announce(); }
   const char* kind() const override { return "column-layout"; }
+};
+
+// A column that is shown or hidden as a whole (FrameManager::show_panel);
+// hidden, it takes no room. It begins hidden.
+class Panel final : public Layout {
+ public:
+  explicit Panel(LayoutOptions options) : Layout(std::move(options.children)) { announce(); }
+  const char* kind() const override { return "panel"; }
+  bool shown() const { return shown_; }
+  void set_shown(bool shown) { shown_ = shown; }
+
+ private:
+  bool shown_ = false;
 };
 
 // The frame whose window holds the sheet; throws when it is in none.

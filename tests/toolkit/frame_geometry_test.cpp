@@ -116,3 +116,31 @@ TEST_F(FrameGeometry, AMessageStripTakesRoomOnlyWhileItHoldsAMessage) {
 
 }  // namespace
 }  // namespace quorlin::toolkit
+
+namespace quorlin::toolkit {
+namespace {
+
+// A console's panel takes no room while hidden, and a share once shown, its
+// entry one line tall.
+TEST_F(FrameGeometry, APanelTakesRoomOnlyWhileShown) {
+  const std::shared_ptr<Sheet> input = editor();
+  const auto entry = std::make_shared<LineEntry>(LineEntryOptions{});
+  const std::shared_ptr<Sheet> log = editor();
+  const auto panel = std::make_shared<Panel>(LayoutOptions{{entry, log}});
+  const std::shared_ptr<Sheet> layout = column({input, panel});
+
+  const auto hidden = lay_out_gadgets(*layout, inside_margin(400, 250));
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0].second, (Box{8, 8, 392, 242}));
+
+  panel->set_shown(true);
+  const auto shown = lay_out_gadgets(*layout, inside_margin(400, 250));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].second, (Box{8, 8, 392, 122}));
+  EXPECT_EQ(shown[1].first, entry.get());
+  EXPECT_EQ(shown[1].second, (Box{8, 128, 392, 128 + kEntryHeight}));
+  EXPECT_EQ(shown[2].second, (Box{8, 128 + kEntryHeight + kSpacing, 392, 242}));
+}
+
+}  // namespace
+}  // namespace quorlin::toolkit

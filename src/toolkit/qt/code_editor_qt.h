@@ -19,6 +19,8 @@ class QPlainTextEdit;
 
 namespace quorlin::toolkit {
 
+// A text editor's is in a fixed-width font, unwrapped, with a gutter of
+// line numbers; a rich-text editor's keeps no undo.
 QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified);
 
 // An editor's marks of both kinds, kept to show both when one changes.
@@ -26,6 +28,11 @@ struct EditorMarks {
   std::vector<TextRange> lines;
   std::vector<TextRange> pairs;
 };
+
+// From now on, a change of the editor's text clears its line marks.
+void clear_line_marks_on_change(QPlainTextEdit& native, EditorMarks& marks);
+// The editor's text `step`s larger or smaller; 0: as at first.
+void zoom_code_editor_qt(QPlainTextEdit& editor, int step);
 
 // A shown editor's view (toolkit/editor_view.h); `undoable`: its set_text
 // can be taken back with Ctrl+Z, as an input editor's is.
@@ -41,6 +48,10 @@ class QtEditorView final : public EditorView {
   void set_caret(std::size_t offset) override;
   void select(TextRange range) override;
   void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) override;
+  TextRange selection() override;
+  void replace(TextRange range, std::string_view text) override;
+  void append(std::string_view text) override;
+  void zoom(int step) override;
 
  private:
   QPlainTextEdit& editor_;

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,6 +35,7 @@
 
 #include "toolkit/commands.h"
 #include "toolkit/qt/code_editor_qt.h"
+#include "toolkit/qt/line_entry_qt.h"
 #include "toolkit/qt/menu_bar_qt.h"
 #include "toolkit/qt/questions_qt.h"
 #include "toolkit/qt/text_styles_qt.h"
@@ -65,6 +70,9 @@ QtFrameManager::~QtFrameManager() = default;
 
 void QtFrameManager::initialize(SimpleFrame& frame, const FrameOptions& options) {
   sizes_[&frame] = Size{options.width.value_or(0), options.height.value_or(0)};
+  if (options.shape) {
+    shapes_[&frame] = *options.shape;
+  }
 }
 
 QWidget* QtFrameManager::make_widget(Sheet& sheet) {
@@ -73,6 +81,11 @@ QWidget* QtFrameManager::make_widget(Sheet& sheet) {
     widget = box(new QHBoxLayout, row->children(), [this](Sheet& s) { return make_widget(s); });
   } else if (auto* column = dynamic_cast<ColumnLayout*>(&sheet)) {
     widget = box(new QVBoxLayout, column->children(), [this](Sheet& s) { return make_widget(s); });
+  } else if (auto* panel = dynamic_cast<Panel*>(&sheet)) {
+    widget = box(new QVBoxLayout, panel->children(), [this](Sheet& s) { return make_widget(s); });
+    widget->setVisible(panel->shown());
+  } else if (auto* entry = dynamic_cast<LineEntry*>(&sheet)) {
+    widget = make_line_entry_qt(*entry);
   } else if (auto* button = dynamic_cast<PushButton*>(&sheet)) {
     auto* native = new QPushButton(QString::fromStdString(button->label()));
     QObject::connect(native, &QPushButton::clicked, [button] { activate(*button); });
@@ -115,6 +128,7 @@ QWidget* QtFrameManager::make_editor(TextGadget& text) {
   marks_.erase(&text);
   QPlainTextEdit* native = make_code_editor_qt(text, unshown_modified(text));
   if (dynamic_cast<TextEditor*>(&text) != nullptr) {
+    clear_line_marks_on_change(*native, marks_[&text]);
     editors_.push_back(native);
     if (first_editor_ == nullptr) {
       first_editor_ = native;
@@ -150,6 +164,16 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   if (size.width > 0 && size.height > 0) {
     window->resize(size.width, size.height);
   }
+  const auto shape = shapes_.find(&frame);
+  if (shape != shapes_.end()) {
+    window->resize(std::max(shape->second.width, 100), std::max(shape->second.height, 80));
+    // Only where a screen still shows it: a screen may have gone since.
+    const QRect place(shape->second.left, shape->second.top, shape->second.width,
+                      shape->second.height);
+    if (QGuiApplication::screenAt(place.center()) != nullptr) {
+      window->move(place.topLeft());
+    }
+  }
   // Escape hides the frame's strips; the frame's own, made with it.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
   escape->setContext(Qt::WindowShortcut);
@@ -165,7 +189,11 @@ void QtFrameManager::show(SimpleFrame& frame, Sheet* layout) {
     }
   });
   strips_.clear();
-  window->show();
+  if (shape != shapes_.end() && shape->second.maximized) {
+    window->showMaximized();
+  } else {
+    window->show();
+  }
   if (first_editor_ != nullptr) {
     first_editor_->setFocus();
   }
@@ -207,6 +235,7 @@ bool QtFrameManager::set_waiting(SimpleFrame& frame, Waiting* waiting) {
                                   qobject_cast<QPlainTextEdit*>(child)) != editors.end();
     const bool takes_none = qobject_cast<QMenuBar*>(child) != nullptr ||
                             qobject_cast<QPushButton*>(child) != nullptr ||
+                            qobject_cast<QLineEdit*>(child) != nullptr ||
                             (qobject_cast<QPlainTextEdit*>(child) != nullptr && !editor);
     if (takes_none && child->isEnabled()) {
       child->setEnabled(false);
@@ -259,7 +288,64 @@ void QtFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
                                               (base.blue() * 3 + tint.blue()) / 4));
   }
   label->setPalette(palette);
-  label->setVisible(!strip.message().empty());
+  const bool shown = !strip.message().empty();
+  if (label->isVisible() == shown || label->window() == nullptr) {
+    return;
+  }
+  // The strip takes room from the editors or gives it back: laid out now,
+  // so that a caret that was in view (an error's line) stays in view.
+  std::vector<QPlainTextEdit*> in_view;
+  for (QPlainTextEdit* editor : label->window()->findChildren<QPlainTextEdit*>()) {
+    if (editor->viewport()->rect().contains(editor->cursorRect())) {
+      in_view.push_back(editor);
+    }
+  }
+  label->setVisible(shown);
+  if (QLayout* layout = label->window()->layout()) {
+    layout->activate();
+  }
+  for (QPlainTextEdit* editor : in_view) {
+    editor->ensureCursorVisible();
+  }
+}
+
+void QtFrameManager::show_panel(Panel& panel) {
+  const auto found = widgets_.find(&panel);
+  if (found == widgets_.end()) {
+    return;
+  }
+  found->second->setVisible(panel.shown());
+  if (panel.shown()) {
+    // Its first entry is where the user types next.
+    if (auto* entry = found->second->findChild<QLineEdit*>()) {
+      entry->setFocus();
+    }
+  }
+}
+
+void QtFrameManager::post(SimpleFrame& frame, std::function<void()> task) {
+  QWidget* window = window_of(frame);
+  if (window == nullptr) {
+    task();
+    return;
+  }
+  QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
+}
+
+std::optional<WindowShape> QtFrameManager::window_shape(SimpleFrame& frame) {
+  QWidget* window = window_of(frame);
+  if (window == nullptr) {
+    return std::nullopt;
+  }
+  const QRect normal = window->isMaximized() ? window->normalGeometry() : window->geometry();
+  const QPoint corner = window->isMaximized() ? normal.topLeft() : window->pos();
+  return WindowShape{corner.x(), corner.y(), normal.width(), normal.height(),
+                     window->isMaximized()};
+}
+
+Answer QtFrameManager::ask_save(SimpleFrame& frame, const std::string& title,
+                                const std::string& question) {
+  return ask_save_qt(window_of(frame), title, question);
 }
 
 void QtFrameManager::show_status(StatusLine& line) {

@@ -41,6 +41,11 @@ class QtFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
+  Answer ask_save(SimpleFrame& frame, const std::string& title,
+                  const std::string& question) override;
+  void show_panel(Panel& panel) override;
+  void post(SimpleFrame& frame, std::function<void()> task) override;
+  std::optional<WindowShape> window_shape(SimpleFrame& frame) override;
   void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
@@ -64,6 +69,7 @@ class QtFrameManager final : public FrameManager {
     int height = 0;
   };
   std::map<const SimpleFrame*, Size> sizes_;
+  std::map<const SimpleFrame*, WindowShape> shapes_;
   std::map<const SimpleFrame*, std::unique_ptr<QWidget>> windows_;
   std::map<const Sheet*, QWidget*> widgets_;
   std::map<const Sheet*, EditorMarks> marks_;

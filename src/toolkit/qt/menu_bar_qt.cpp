@@ -1,5 +1,6 @@
 #include "toolkit/qt/menu_bar_qt.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,17 @@ QList<QKeySequence> key_sequences(const Keystroke& keystroke) {
       return {with(Qt::Key_Down)};
     case Key::kLetter:
       return {with(static_cast<Qt::Key>(Qt::Key_A + (keystroke.letter - 'A')))};
+    case Key::kF3:
+      return {with(Qt::Key_F3)};
+    case Key::kPlus:
+      // Plus is Shift+= on many keyboards; Ctrl+= is taken for Ctrl++.
+      return {with(Qt::Key_Plus), with(Qt::Key_Equal)};
+    case Key::kMinus:
+      return {with(Qt::Key_Minus)};
+    case Key::kZero:
+      return {with(Qt::Key_0)};
+    case Key::kSlash:
+      return {with(Qt::Key_Slash)};
   }
   return {};
 }
@@ -46,6 +58,7 @@ QMenuBar* make_menu_bar(SimpleFrame& frame) {
   auto* bar = new QMenuBar;
   for (const Menu& menu : frame.menu_bar()) {
     QMenu* native = bar->addMenu(QString::fromStdString(menu.title));
+    QActionGroup* radios = nullptr;
     for (const MenuItem& item : menu.items) {
       if (item.label.empty()) {
         native->addSeparator();
@@ -55,6 +68,15 @@ QMenuBar* make_menu_bar(SimpleFrame& frame) {
       action->setObjectName(QString::fromStdString(plain_label(item.label)));
       action->setShortcuts(key_sequences(item.keystroke));
       action->setCheckable(static_cast<bool>(item.checked));
+      if (item.radio) {
+        // Drawn as one choice of the menu's group; which one is checked is
+        // the frame's to say, each time the menu opens.
+        if (radios == nullptr) {
+          radios = new QActionGroup(native);
+          radios->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        }
+        radios->addAction(action);
+      }
       QObject::connect(action, &QAction::triggered, bar, [&frame, &item, bar] {
         if (bar->isEnabled()) {
           choose(frame, item);

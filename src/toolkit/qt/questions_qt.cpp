@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace quorlin::toolkit {
 
@@ -57,6 +58,26 @@ Answer ask_yes_no_qt(QWidget* parent, const std::string& title, const std::strin
     default:
       return with_cancel ? Answer::kCancel : Answer::kNo;
   }
+}
+
+Answer ask_save_qt(QWidget* parent, const std::string& title, const std::string& question) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                  QString::fromStdString(question), QMessageBox::NoButton, parent);
+  box.setObjectName("save-question");
+  box.setTextFormat(Qt::PlainText);
+  // The desktop's own words, whatever the style would give its buttons.
+  QPushButton* save = box.addButton("&Save", QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton("Do&n't Save", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+  save->setObjectName("save");
+  discard->setObjectName("dont-save");
+  cancel->setObjectName("cancel");
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == save      ? Answer::kYes
+         : box.clickedButton() == discard ? Answer::kNo
+                                          : Answer::kCancel;
 }
 
 void notify_qt(const std::string& message, const std::string& title, NoticeStyle style) {

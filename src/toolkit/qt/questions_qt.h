@@ -19,6 +19,8 @@ std::optional<std::string> ask_file_qt(QWidget* parent, FileQuestion question,
                                        const std::string& suggested);
 Answer ask_yes_no_qt(QWidget* parent, const std::string& title, const std::string& question,
                      bool with_cancel);
+// Save (kYes), Don't Save (kNo) or Cancel, which closing it answers too.
+Answer ask_save_qt(QWidget* parent, const std::string& title, const std::string& question);
 void notify_qt(const std::string& message, const std::string& title, NoticeStyle style);
 
 }  // namespace quorlin::toolkit

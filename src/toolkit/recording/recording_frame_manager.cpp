@@ -23,7 +23,15 @@ void RecordingFrameManager::made(Sheet& sheet) {
 void RecordingFrameManager::initialize(SimpleFrame&, const FrameOptions& options) {
   log_.push_back("initialize title=" + options.title.value_or("") +
                  " width=" + (options.width ? std::to_string(*options.width) : "-") +
-                 " height=" + (options.height ? std::to_string(*options.height) : "-"));
+                 " height=" + (options.height ? std::to_string(*options.height) : "-") +
+                 (options.shape ? " shape=" + std::to_string(options.shape->width) + "x" +
+                                      std::to_string(options.shape->height)
+                                : ""));
+  if (options.shape) {
+    shape_ = options.shape;
+  } else if (options.width && options.height) {
+    shape_ = WindowShape{0, 0, *options.width, *options.height, false};
+  }
 }
 
 void RecordingFrameManager::show(SimpleFrame& frame, Sheet* layout) {
@@ -101,8 +109,9 @@ namespace {
 // Every text gadget is shown at once: its text stays in the sheet.
 class RecordingView final : public EditorView {
  public:
-  RecordingView(TextGadget& gadget, bool& modified, std::vector<std::string>& log)
-      : gadget_(gadget), modified_(modified), log_(log) {}
+  RecordingView(TextGadget& gadget, bool& modified, TextRange& selected,
+                std::vector<std::string>& log)
+      : gadget_(gadget), modified_(modified), selected_(selected), log_(log) {}
 
   std::string text() override { return gadget_.stored_text(); }
   void set_text(std::string_view text) override {
@@ -118,10 +127,26 @@ class RecordingView final : public EditorView {
       editor->modified_changed()(*editor);
     }
   }
-  void set_caret(std::size_t offset) override { log_.push_back("caret " + std::to_string(offset)); }
+  void set_caret(std::size_t offset) override {
+    log_.push_back("caret " + std::to_string(offset));
+    selected_ = {offset, offset};
+  }
   void select(TextRange range) override {
     log_.push_back("select " + std::to_string(range.begin) + "-" + std::to_string(range.end));
+    selected_ = {std::min(range.begin, range.end), std::max(range.begin, range.end)};
   }
+  TextRange selection() override { return selected_; }
+  void replace(TextRange range, std::string_view text) override {
+    std::string& stored = gadget_.stored_text();
+    const std::size_t begin = std::min(range.begin, stored.size());
+    const std::size_t end = std::clamp(range.end, begin, stored.size());
+    stored.replace(begin, end - begin, text);
+    selected_ = {begin + text.size(), begin + text.size()};
+    log_.push_back("replace " + std::to_string(begin) + "-" + std::to_string(end));
+    set_modified(true);
+  }
+  void append(std::string_view text) override { gadget_.stored_text() += text; }
+  void zoom(int step) override { log_.push_back("zoom " + std::to_string(step)); }
   void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) override {
     std::string entry = kind == MarkKind::kLine ? "marks line" : "marks pair";
     for (const TextRange& range : ranges) {
@@ -133,6 +158,7 @@ class RecordingView final : public EditorView {
  private:
   TextGadget& gadget_;
   bool& modified_;
+  TextRange& selected_;
   std::vector<std::string>& log_;
 };
 
@@ -140,7 +166,30 @@ class RecordingView final : public EditorView {
 
 std::unique_ptr<EditorView> RecordingFrameManager::editor_view(Sheet& gadget) {
   return std::make_unique<RecordingView>(dynamic_cast<TextGadget&>(gadget), modified_[&gadget],
-                                         log_);
+                                         selections_[&gadget], log_);
+}
+
+void RecordingFrameManager::set_selection(Sheet& editor, TextRange range) {
+  selections_[&editor] = range;
+}
+
+void RecordingFrameManager::show_panel(Panel& panel) {
+  log_.push_back(panel.shown() ? "panel shown" : "panel hidden");
+}
+
+void RecordingFrameManager::post(SimpleFrame&, std::function<void()> task) { task(); }
+
+std::optional<WindowShape> RecordingFrameManager::window_shape(SimpleFrame&) { return shape_; }
+
+Answer RecordingFrameManager::ask_save(SimpleFrame&, const std::string& title,
+                                       const std::string& question) {
+  log_.push_back("ask save changes [" + title + "] " + question);
+  if (yes_no_.empty()) {
+    return Answer::kCancel;
+  }
+  const Answer answer = yes_no_.front();
+  yes_no_.erase(yes_no_.begin());
+  return answer;
 }
 
 void RecordingFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {

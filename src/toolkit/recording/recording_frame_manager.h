@@ -30,6 +30,10 @@ class RecordingFrameManager final : public FrameManager {
   // The user's answer to the next yes-or-no question; Cancel when none is
   // given.
   void answer_yes_no_next(Answer answer) { yes_no_.push_back(answer); }
+  // What the user has selected in the editor, or where its caret is.
+  void set_selection(Sheet& editor, TextRange range);
+  // The window's shape as the user leaves it.
+  void set_window_shape(WindowShape shape) { shape_ = shape; }
   // Escape is typed at the start of every wait from now on.
   void escape_while_waiting() { escape_while_waiting_ = true; }
 
@@ -56,6 +60,13 @@ class RecordingFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
+  // The next answer given to answer_yes_no_next; Cancel when none is.
+  Answer ask_save(SimpleFrame& frame, const std::string& title,
+                  const std::string& question) override;
+  void show_panel(Panel& panel) override;
+  // Runs `task` at once.
+  void post(SimpleFrame& frame, std::function<void()> task) override;
+  std::optional<WindowShape> window_shape(SimpleFrame& frame) override;
   void renew_menus(SimpleFrame& frame) override;
   // Closes unless the frame refuses: "close", or "close refused".
   void close(SimpleFrame& frame) override;
@@ -76,6 +87,8 @@ class RecordingFrameManager final : public FrameManager {
   std::vector<std::optional<std::string>> answers_;
   std::vector<Answer> yes_no_;
   std::map<const Sheet*, bool> modified_;
+  std::map<const Sheet*, TextRange> selections_;
+  std::optional<WindowShape> shape_;
   void log_menus(SimpleFrame& frame);
   std::optional<std::string> next_answer();
 };

@@ -116,6 +116,26 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
   if (message == WM_CHAR && wparam == 0x16) {
     return 0;
   }
+  // The new line begins where the one before began.
+  if (message == WM_CHAR && wparam == L'\r' && GetKeyState(VK_CONTROL) >= 0 &&
+      (GetWindowLongW(control, GWL_STYLE) & ES_READONLY) == 0) {
+    const CHARRANGE now = selection(control);
+    const auto caret = static_cast<std::size_t>(std::max<LONG>(now.cpMin, 0));
+    const LONG line =
+        static_cast<LONG>(SendMessageW(control, EM_EXLINEFROMCHAR, 0, static_cast<LPARAM>(caret)));
+    const auto start = static_cast<std::size_t>(
+        std::max<LRESULT>(SendMessageW(control, EM_LINEINDEX, static_cast<WPARAM>(line), 0), 0));
+    const std::u16string before = native_range(control, start, std::max(start, caret));
+    std::wstring indented = L"\r";
+    for (const char16_t c : before) {
+      if (c != u' ' && c != u'\t') {
+        break;
+      }
+      indented += static_cast<wchar_t>(c);
+    }
+    SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(indented.c_str()));
+    return 0;
+  }
   if (message == WM_PAINT) {
     // Wine's rich edit paints after each format it is given, a walk over
     // the text each time: the region stays to be painted once they are in.
@@ -280,13 +300,23 @@ void code_editor_changed(HWND control) {
     return;
   }
   set_code_editor_modified(control, true);
-  if (!follows(*editor)) {
-    return;
-  }
-  // Mostly told already, with the caret's move that came first.
-  if (editor->changing) {
+  if (follows(*editor) && editor->changing) {
+    // Mostly told already, with the caret's move that came first.
     follow_change(control, *editor, selection(control));
   }
+  // An error's mark is true of the text it was made for.
+  if (!editor->marks[0].empty()) {
+    set_code_marks(control, MarkKind::kLine, {});
+  }
+}
+
+bool caret_in_view(HWND control) {
+  const CHARRANGE now = selection(control);
+  POINTL at = {};
+  SendMessageW(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), now.cpMax);
+  RECT client = {};
+  GetClientRect(control, &client);
+  return at.y >= client.top && at.y < client.bottom;
 }
 
 void code_editor_caret_moved(HWND control, CHARRANGE now) {

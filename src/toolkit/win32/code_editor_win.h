@@ -36,6 +36,8 @@ bool code_editor_modified(HWND control);
 void set_code_editor_modified(HWND control, bool modified);
 
 void set_code_caret(HWND control, std::size_t offset);
+// Whether the caret is within the editor's visible lines.
+bool caret_in_view(HWND control);
 // Selects `range` (clamped to the text), in view, with the focus.
 void select_code_range(HWND control, TextRange range);
 void set_code_marks(HWND control, MarkKind kind, const std::vector<TextRange>& ranges);

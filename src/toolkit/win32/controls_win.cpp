@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "base/utf8_win.h"
 #include "toolkit/text_codec.h"
 #include "toolkit/win32/code_editor_win.h"
+#include "toolkit/win32/line_entry_win.h"
 
 namespace quorlin::toolkit {
 
@@ -165,6 +167,9 @@ HWND make_control(Window& window, Sheet& sheet) {
     window.first_editor = window.first_editor != nullptr ? window.first_editor : control;
     return control;
   }
+  if (auto* entry = dynamic_cast<LineEntry*>(&sheet)) {
+    return make_line_entry(window.handle, id, *entry);
+  }
   if (auto* status = dynamic_cast<StatusLine*>(&sheet)) {
     return create_child(window, L"STATIC", base::wide_of_utf8(status->status()).c_str(),
                         SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, id);
@@ -187,11 +192,58 @@ void make_controls(Window& window, Sheet& sheet, HFONT font) {
     for (const auto& child : layout->children()) {
       make_controls(window, *child, font);
     }
+    if (auto* panel = dynamic_cast<Panel*>(&sheet); panel != nullptr && !panel->shown()) {
+      show_panel_controls(window, *panel);
+    }
     return;
   }
   HWND control = make_control(window, sheet);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Code lines up in columns; a console's line is code too.
+  const bool code =
+      dynamic_cast<TextEditor*>(&sheet) != nullptr || dynamic_cast<LineEntry*>(&sheet) != nullptr;
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(code ? code_font() : font), FALSE);
   window.controls[&sheet] = control;
+}
+
+void show_panel_controls(Window& window, const Sheet& sheet) {
+  const auto* panel = dynamic_cast<const Panel*>(&sheet);
+  const bool shown = panel == nullptr || panel->shown();
+  std::vector<const Sheet*> gadgets;
+  const std::function<void(const Sheet&)> gather = [&](const Sheet& under) {
+    if (const auto* layout = dynamic_cast<const Layout*>(&under)) {
+      for (const auto& child : layout->children()) {
+        gather(*child);
+      }
+    } else {
+      gadgets.push_back(&under);
+    }
+  };
+  gather(sheet);
+  for (const Sheet* gadget : gadgets) {
+    if (const auto found = window.controls.find(gadget); found != window.controls.end()) {
+      ShowWindow(found->second, shown ? SW_SHOWNA : SW_HIDE);
+    }
+  }
+}
+
+HFONT code_font() {
+  static const HFONT font = [] {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW look = {};
+    look.lfHeight = -13;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      look.lfHeight = metrics.lfMessageFont.lfHeight;
+    }
+    look.lfWeight = FW_NORMAL;
+    look.lfCharSet = DEFAULT_CHARSET;
+    look.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    // Consolas where Windows has it; the system finds a fixed font else.
+    wcscpy_s(look.lfFaceName, L"Consolas");
+    HFONT made = CreateFontIndirectW(&look);
+    return made != nullptr ? made : static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+  }();
+  return font;
 }
 
 HFONT message_font() {

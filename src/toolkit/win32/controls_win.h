@@ -68,6 +68,11 @@ HWND renew_rich_edit(WinFrameManager::Window& window, HWND old);
 HWND renew_code_editor(WinFrameManager::Window& window, HWND old, TextEditor& sheet,
                        std::string_view text);
 
+// Shows or hides the controls of the gadgets under a panel as it is set.
+void show_panel_controls(WinFrameManager::Window& window, const Sheet& panel);
+
 HFONT message_font();
+// The fixed-width font of code, made once.
+HFONT code_font();
 
 }  // namespace quorlin::toolkit

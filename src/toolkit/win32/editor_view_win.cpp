@@ -1,5 +1,9 @@
 // The gadgets' controls in the Windows back end, and their editor views.
 
+#include <richedit.h>
+
+#include <algorithm>
+
 #include "toolkit/editor_view.h"
 #include "toolkit/text_codec.h"
 #include "toolkit/win32/code_editor_win.h"
@@ -21,6 +25,8 @@ HWND WinFrameManager::control_of(const Sheet& sheet) const {
 }
 
 namespace {
+
+constexpr const wchar_t* kZoomProperty = L"QuorlinZoom";
 
 // A shown gadget's control, as it is for this call: set_text may make it
 // anew.
@@ -57,6 +63,50 @@ class WinEditorView final : public EditorView {
   void select(TextRange range) override { select_code_range(control_, range); }
   void set_marks(MarkKind kind, const std::vector<TextRange>& ranges) override {
     set_code_marks(control_, kind, ranges);
+  }
+
+  TextRange selection() override {
+    CHARRANGE range = {};
+    SendMessageW(control_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return {static_cast<std::size_t>(std::max<LONG>(range.cpMin, 0)),
+            static_cast<std::size_t>(std::max<LONG>(range.cpMax, 0))};
+  }
+
+  void replace(TextRange range, std::string_view text) override {
+    CHARRANGE part = {static_cast<LONG>(std::min<std::size_t>(range.begin, 0x7FFFFFFF)),
+                      static_cast<LONG>(std::min<std::size_t>(range.end, 0x7FFFFFFF))};
+    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&part));
+    const std::wstring native = wide(with_crlf(text));
+    SendMessageW(control_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(native.c_str()));
+    SendMessageW(control_, EM_SCROLLCARET, 0, 0);
+  }
+
+  void append(std::string_view text) override {
+    SCROLLINFO bar = {};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    const bool at_end = GetScrollInfo(control_, SB_VERT, &bar) == 0 ||
+                        bar.nPos + static_cast<int>(bar.nPage) >= bar.nMax;
+    CHARRANGE before = {};
+    SendMessageW(control_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&before));
+    CHARRANGE end = {-1, -1};
+    SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    const std::wstring native = wide(with_crlf(text));
+    SendMessageW(control_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(native.c_str()));
+    if (at_end) {
+      SendMessageW(control_, EM_SCROLLCARET, 0, 0);
+    } else {
+      SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&before));
+    }
+  }
+
+  void zoom(int step) override {
+    // Tenths of the first size, kept with the control.
+    const auto was = reinterpret_cast<INT_PTR>(GetPropW(control_, kZoomProperty));
+    const INT_PTR now = step == 0 ? 0 : std::clamp<INT_PTR>(was + step, -5, 20);
+    SetPropW(control_, kZoomProperty, reinterpret_cast<HANDLE>(now));
+    SendMessageW(control_, EM_SETZOOM, now == 0 ? 0 : static_cast<WPARAM>(10 + now),
+                 now == 0 ? 0 : 10);
   }
 
  private:

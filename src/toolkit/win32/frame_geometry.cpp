@@ -27,6 +27,12 @@ int fixed_height(const Sheet& sheet) {
   if (dynamic_cast<const StatusLine*>(&sheet) != nullptr) {
     return kStatusHeight;
   }
+  if (dynamic_cast<const LineEntry*>(&sheet) != nullptr) {
+    return kEntryHeight;
+  }
+  if (const auto* panel = dynamic_cast<const Panel*>(&sheet)) {
+    return panel->shown() ? kStretches : 0;
+  }
   return kStretches;
 }
 
@@ -72,6 +78,11 @@ void lay_out(const Sheet& sheet, Box area, std::vector<std::pair<const Sheet*, B
     lay_out_children(*row, area, true, laid_out);
   } else if (const auto* column = dynamic_cast<const ColumnLayout*>(&sheet)) {
     lay_out_children(*column, area, false, laid_out);
+  } else if (const auto* panel = dynamic_cast<const Panel*>(&sheet)) {
+    // A hidden panel's gadgets are hidden too, wherever they stood.
+    if (panel->shown()) {
+      lay_out_children(*panel, area, false, laid_out);
+    }
   } else {
     laid_out.emplace_back(&sheet, area);
   }

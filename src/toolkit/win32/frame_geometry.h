@@ -4,9 +4,10 @@
 // stacks its children, a row sets them side by side, with kSpacing between
 // them. In a column, a child that holds only buttons gets kButtonHeight, a
 // message strip kStripHeight while it holds a message (and no room, nor
-// spacing, while it holds none), a status line kStatusHeight, and the other
-// children share what is left equally; in a row all share equally. A box
-// never has a negative size.
+// spacing, while it holds none), a status line kStatusHeight, a one-line
+// entry kEntryHeight, a hidden panel no room (and its gadgets no box), and
+// the other children share what is left equally; in a row all share
+// equally. A shown panel is a column. A box never has a negative size.
 
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ inline constexpr int kSpacing = 6;
 inline constexpr int kButtonHeight = 28;
 inline constexpr int kStripHeight = 56;
 inline constexpr int kStatusHeight = 20;
+inline constexpr int kEntryHeight = 24;
 
 struct Box {
   int left = 0;

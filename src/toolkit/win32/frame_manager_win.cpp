@@ -1,5 +1,6 @@
 #include "toolkit/win32/frame_manager_win.h"
 
+#include <commctrl.h>
 #include <richedit.h>
 #include <shlobj.h>
 
@@ -47,6 +48,9 @@ WinFrameManager::~WinFrameManager() {
 void WinFrameManager::initialize(SimpleFrame& frame, const FrameOptions& options) {
   sizes_[&frame] =
       SIZE{options.width.value_or(CW_USEDEFAULT), options.height.value_or(CW_USEDEFAULT)};
+  if (options.shape) {
+    shapes_[&frame] = *options.shape;
+  }
 }
 
 void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
@@ -56,11 +60,22 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   }
   auto window = std::make_unique<Window>();
   window->frame = &frame;
-  const SIZE size = sizes_.count(&frame) != 0 ? sizes_[&frame] : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
+  SIZE size = sizes_.count(&frame) != 0 ? sizes_[&frame] : SIZE{CW_USEDEFAULT, CW_USEDEFAULT};
+  POINT corner = {CW_USEDEFAULT, CW_USEDEFAULT};
+  const auto shape = shapes_.find(&frame);
+  if (shape != shapes_.end()) {
+    size = SIZE{std::max(shape->second.width, 100), std::max(shape->second.height, 80)};
+    // Only where a screen still shows it: a screen may have gone since.
+    const RECT place = {shape->second.left, shape->second.top, shape->second.left + size.cx,
+                        shape->second.top + size.cy};
+    if (MonitorFromRect(&place, MONITOR_DEFAULTTONULL) != nullptr) {
+      corner = POINT{place.left, place.top};
+    }
+  }
   // Files dropped on it come as WM_DROPFILES.
   HWND handle = CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, wide(frame.title()).c_str(),
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
+                                WS_OVERLAPPEDWINDOW, corner.x, corner.y, size.cx, size.cy, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), window.get());
   if (handle == nullptr) {
     throw std::runtime_error("could not create the window (is there a display?): " +
                              base::system_reason(static_cast<int>(GetLastError())));
@@ -80,7 +95,8 @@ void WinFrameManager::show(SimpleFrame& frame, Sheet* layout) {
   shown.focus_target = shown.first_editor;
   // Laid out before it is shown, so that nobody ever sees it unarranged.
   on_size(shown);
-  ShowWindow(handle, SW_SHOWNORMAL);
+  ShowWindow(handle,
+             shape != shapes_.end() && shape->second.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   UpdateWindow(handle);
 }
 
@@ -170,10 +186,25 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   Window& window = *windows_.at(strip.frame());
   window.strips[control] = style;
   SetWindowTextW(control, wide(with_crlf(strip.message())).c_str());
-  ShowWindow(control, strip.message().empty() ? SW_HIDE : SW_SHOWNA);
+  const bool shown = !strip.message().empty();
+  if ((IsWindowVisible(control) != FALSE) == shown) {
+    return;
+  }
+  // A caret that was in view (an error's line) stays in view when the
+  // strip takes room from its editor.
+  std::vector<HWND> in_view;
+  for (const auto& [sheet, editor] : window.controls) {
+    if (is_code_editor(editor) && caret_in_view(editor)) {
+      in_view.push_back(editor);
+    }
+  }
+  ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
   // The strip takes room, or gives it back; every control moved, and the
   // frame's background would cover one that painted before it.
   on_size(window);
+  for (HWND editor : in_view) {
+    SendMessageW(editor, EM_SCROLLCARET, 0, 0);
+  }
   RedrawWindow(window.handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -208,6 +239,84 @@ Answer WinFrameManager::ask_yes_no(SimpleFrame& frame, const std::string& title,
   return answer == IDYES                  ? Answer::kYes
          : answer == IDNO || !with_cancel ? Answer::kNo
                                           : Answer::kCancel;
+}
+
+Answer WinFrameManager::ask_save(SimpleFrame& frame, const std::string& title,
+                                 const std::string& question) {
+  const auto found = windows_.find(&frame);
+  HWND owner = found != windows_.end() ? found->second->handle : notice_owner();
+  const std::wstring heading = base::wide_of_utf8(title);
+  const std::wstring text = base::wide_of_utf8(question);
+  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Save"}, {IDNO, L"Do&n't Save"}};
+  TASKDIALOGCONFIG config = {};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+  config.pszWindowTitle = heading.c_str();
+  config.pszMainIcon = TD_WARNING_ICON;
+  config.pszContent = text.c_str();
+  config.cButtons = 2;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDYES;
+  int pressed = IDCANCEL;
+  if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+    // Without the common controls' task dialog, the system's question.
+    pressed = MessageBoxW(owner, text.c_str(), heading.c_str(), MB_YESNOCANCEL | MB_ICONWARNING);
+  }
+  return pressed == IDYES ? Answer::kYes : pressed == IDNO ? Answer::kNo : Answer::kCancel;
+}
+
+void WinFrameManager::show_panel(Panel& panel) {
+  if (panel.frame() == nullptr) {
+    return;
+  }
+  const auto found = windows_.find(panel.frame());
+  if (found == windows_.end() || !IsWindow(found->second->handle)) {
+    return;
+  }
+  Window& window = *found->second;
+  show_panel_controls(window, panel);
+  on_size(window);
+  RedrawWindow(window.handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  if (panel.shown()) {
+    // Its first entry is where the user types next.
+    for (const auto& child : panel.children()) {
+      if (dynamic_cast<LineEntry*>(child.get()) != nullptr) {
+        SetFocus(window.controls.at(child.get()));
+        break;
+      }
+    }
+  }
+}
+
+void WinFrameManager::post(SimpleFrame& frame, std::function<void()> task) {
+  const auto found = windows_.find(&frame);
+  if (found == windows_.end() || !IsWindow(found->second->handle)) {
+    task();
+    return;
+  }
+  auto* posted = new std::function<void()>(std::move(task));
+  if (!PostMessageW(found->second->handle, kTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) {
+    delete posted;
+  }
+}
+
+std::optional<WindowShape> WinFrameManager::window_shape(SimpleFrame& frame) {
+  const auto found = windows_.find(&frame);
+  if (found == windows_.end() || !IsWindow(found->second->handle)) {
+    return std::nullopt;
+  }
+  WINDOWPLACEMENT place = {};
+  place.length = sizeof place;
+  if (!GetWindowPlacement(found->second->handle, &place)) {
+    return std::nullopt;
+  }
+  const RECT& normal = place.rcNormalPosition;
+  return WindowShape{static_cast<int>(normal.left), static_cast<int>(normal.top),
+                     static_cast<int>(normal.right - normal.left),
+                     static_cast<int>(normal.bottom - normal.top),
+                     place.showCmd == SW_SHOWMAXIMIZED || IsZoomed(found->second->handle) != FALSE};
 }
 
 void WinFrameManager::renew_menus(SimpleFrame& frame) {

@@ -19,6 +19,10 @@
 
 namespace quorlin::toolkit {
 
+// A task posted to a frame (post): its LPARAM is a std::function<void()>
+// made with new, which the frame runs and deletes.
+inline constexpr UINT kTaskMessage = WM_APP + 1;
+
 // The controls hold far more than the block's 1,048,575 characters.
 inline constexpr LPARAM kTextLimit = 0x7FFFFFFE;
 
@@ -39,6 +43,11 @@ class WinFrameManager final : public FrameManager {
                                       const std::string& suggested) override;
   Answer ask_yes_no(SimpleFrame& frame, const std::string& title, const std::string& question,
                     bool with_cancel) override;
+  Answer ask_save(SimpleFrame& frame, const std::string& title,
+                  const std::string& question) override;
+  void show_panel(Panel& panel) override;
+  void post(SimpleFrame& frame, std::function<void()> task) override;
+  std::optional<WindowShape> window_shape(SimpleFrame& frame) override;
   void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;
@@ -56,6 +65,7 @@ class WinFrameManager final : public FrameManager {
   HWND notice_owner() const;
 
   std::map<const SimpleFrame*, SIZE> sizes_;
+  std::map<const SimpleFrame*, WindowShape> shapes_;
   std::map<const SimpleFrame*, std::unique_ptr<Window>> windows_;
   HFONT font_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <richedit.h>
 #include <shlobj.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,11 +124,18 @@ LRESULT CALLBACK frame_procedure(HWND handle, UINT message, WPARAM wparam, LPARA
       return on_command(*window, wparam, lparam);
     case WM_NOTIFY:
       return on_notify(*reinterpret_cast<const NMHDR*>(lparam));
+    case kTaskMessage: {
+      const std::unique_ptr<std::function<void()>> task(
+          reinterpret_cast<std::function<void()>*>(lparam));
+      (*task)();
+      return 0;
+    }
     case WM_DROPFILES:
       return on_drop(*window, reinterpret_cast<HGLOBAL>(wparam));
     case WM_INITMENUPOPUP:
       for (const auto& [id, item] : window->menu_items) {
         if (item->checked) {
+          // A radio item's dot is drawn by its MFT_RADIOCHECK type.
           CheckMenuItem(
               reinterpret_cast<HMENU>(wparam), static_cast<UINT>(id),
               static_cast<UINT>(MF_BYCOMMAND |

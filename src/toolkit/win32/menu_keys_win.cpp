@@ -13,22 +13,33 @@ namespace {
 
 using Window = WinFrameManager::Window;
 
-WORD virtual_key(const Keystroke& keystroke) {
+// The key's codes: the main key's and the keypad's, or none.
+std::vector<WORD> virtual_keys(const Keystroke& keystroke) {
   switch (keystroke.key) {
     case Key::kEnter:
-      return VK_RETURN;
+      return {VK_RETURN};
     case Key::kEscape:
-      return VK_ESCAPE;
+      return {VK_ESCAPE};
     case Key::kUp:
-      return VK_UP;
+      return {VK_UP};
     case Key::kDown:
-      return VK_DOWN;
+      return {VK_DOWN};
     case Key::kLetter:
-      return static_cast<WORD>(keystroke.letter);
+      return {static_cast<WORD>(keystroke.letter)};
+    case Key::kF3:
+      return {VK_F3};
+    case Key::kPlus:
+      return {VK_OEM_PLUS, VK_ADD};
+    case Key::kMinus:
+      return {VK_OEM_MINUS, VK_SUBTRACT};
+    case Key::kZero:
+      return {'0', VK_NUMPAD0};
+    case Key::kSlash:
+      return {VK_OEM_2, VK_DIVIDE};
     case Key::kNone:
       break;
   }
-  return 0;
+  return {};
 }
 
 // A keystroke of a menu item, typed in a frame's window, chooses the item.
@@ -85,8 +96,15 @@ void make_menus(Window& window) {
       const std::string shown = keystroke_text(item.keystroke);
       AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(id),
                   base::wide_of_utf8(item.label + (shown.empty() ? "" : "\t" + shown)).c_str());
+      if (item.radio) {
+        MENUITEMINFOW radio = {};
+        radio.cbSize = sizeof radio;
+        radio.fMask = MIIM_FTYPE;
+        radio.fType = MFT_STRING | MFT_RADIOCHECK;
+        SetMenuItemInfoW(popup, static_cast<UINT>(id), FALSE, &radio);
+      }
       window.menu_items[id] = &item;
-      if (const WORD key = virtual_key(item.keystroke)) {
+      for (const WORD key : virtual_keys(item.keystroke)) {
         const auto flags = static_cast<BYTE>(FVIRTKEY | (item.keystroke.control ? FCONTROL : 0) |
                                              (item.keystroke.shift ? FSHIFT : 0));
         keys.push_back(ACCEL{flags, key, static_cast<WORD>(id)});
@@ -117,10 +135,11 @@ bool is_item_keystroke(const Window& window, const MSG& message) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   for (const Menu& menu : window.frame->menu_bar()) {
     for (const MenuItem& item : menu.items) {
-      const WORD key = virtual_key(item.keystroke);
-      if (key != 0 && key == message.wParam && item.keystroke.control == control &&
-          item.keystroke.shift == shift) {
-        return true;
+      for (const WORD key : virtual_keys(item.keystroke)) {
+        if (key == message.wParam && item.keystroke.control == control &&
+            item.keystroke.shift == shift) {
+          return true;
+        }
       }
     }
   }
