@@ -12,8 +12,11 @@
 #include <string_view>
 
 #include "app/aside_send.h"
+#include "app/edit_commands.h"
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
+#include "app/session_log.h"
+#include "app/text_places.h"
 #include "base/games.h"
 #include "base/thousands.h"
 #include "link/exchange.h"
@@ -48,9 +51,26 @@ std::string show_reply(QuorlinFrame& window, const std::string& reply) {
          ". For all of it, send the command with quorlin-inject, which prints it whole.";
 }
 
+// Whether a line of the command begins an event script, which a command
+// cannot install.
+bool holds_event_script(std::string_view command) {
+  for (std::size_t at = 0; at < command.size();) {
+    const std::size_t end = std::min(command.find('\n', at), command.size());
+    std::string_view line = command.substr(at, end - at);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (line.size() >= 4 && (line[0] | 0x20) == 's' && (line[1] | 0x20) == 'c' &&
+        (line[2] | 0x20) == 'r' && (line[3] | 0x20) == 'p' &&
+        (line.size() == 4 || line[4] == ' ' || line[4] == '\t' || line[4] == '\r')) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 // The strip tells what came of the exchange: nothing when all went well.
 void tell_outcome(QuorlinFrame& window, std::string_view command,
-                  const link::ExchangeResult& result) {
+                  std::optional<std::size_t> placed_at, const link::ExchangeResult& result) {
   const report::CommandReport report = report::command_report(command, result, 0);
   std::string message;
   toolkit::NoticeStyle style = toolkit::NoticeStyle::kWarning;
@@ -69,10 +89,17 @@ void tell_outcome(QuorlinFrame& window, std::string_view command,
       if (!unknown.empty()) {
         message = unknown;
       } else if (report.error) {
-        point_at(window, report.error->offset);
+        if (placed_at) {
+          point_at(window, *placed_at + report.error->offset);
+        }
         message = report::placed_error_text(*report.error);
       } else {
         message = report::kGameReportedError;
+      }
+      if (holds_event_script(command)) {
+        message +=
+            "\nThe text holds event scripts (scrp), which go to the game as a .cos file: "
+            "choose Run > Install .cos (Ctrl+Shift+Enter) to install them.";
       }
     } else if (cut.empty()) {
       style = toolkit::NoticeStyle::kInformation;
@@ -98,15 +125,17 @@ void clear_panes(QuorlinFrame& window) {
   toolkit::set_gadget_value("", window.result_pane());
 }
 
-std::string inject(QuorlinFrame& window) {
-  const auto body = [&window] {
-    // Read first: a text that cannot be sent leaves the panes as they were.
-    const std::string command = toolkit::gadget_value(window.input_pane());
+std::string send_command(QuorlinFrame& window, const std::string& command,
+                         std::optional<std::size_t> placed_at) {
+  const auto body = [&window, &command, placed_at] {
     clear_panes(window);
     AsideSend send;
     // Kept as it goes, its file written beside the exchange; kept also when
     // the exchange fails, to be mended and sent again.
-    window.remember(command);
+    // The console keeps its own lines.
+    if (placed_at) {
+      window.remember(command);
+    }
     link::ExchangeResult result;
     try {
       result = send.run(window, [&window, &command](const std::atomic<bool>* stop) {
@@ -119,12 +148,58 @@ std::string inject(QuorlinFrame& window) {
     if (send.closing()) {
       return std::string();
     }
-    window.show_status(report::outcome_words(result, send.took()));
-    tell_outcome(window, command, result);
+    const std::string ended = report::outcome_words(result, send.took());
+    window.show_status(ended);
+    tell_outcome(window, command, placed_at, result);
+    window.log_exchange(LogEntry{clock_time(), window.route().where(), command_label(command),
+                                 ended, result.answered() ? result.reply : std::string()});
     window.settle_history();
     return result.answered() ? result.reply : std::string();
   };
   return toolkit::do_with_busy_cursor(window, toolkit::Cursor::kBusy, body);
+}
+
+std::string inject(QuorlinFrame& window) {
+  // Read first: a text that cannot be sent leaves the panes as they were.
+  return send_command(window, toolkit::gadget_value(window.input_pane()), 0);
+}
+
+void inject_selection(QuorlinFrame& window) {
+  const std::string text = toolkit::gadget_value(window.input_pane());
+  toolkit::TextRange selected = window.frame_manager().selection(window.input_pane());
+  selected.end = std::min(selected.end, text.size());
+  if (selected.begin >= selected.end) {
+    toolkit::show_message(window.message_pane(),
+                          "nothing is selected, so nothing was sent; select the CAOS to inject, "
+                          "or choose Run > Inject Line (Ctrl+L) for the line at the caret",
+                          toolkit::NoticeStyle::kInformation);
+    return;
+  }
+  send_command(window, text.substr(selected.begin, selected.end - selected.begin), selected.begin);
+}
+
+void inject_line(QuorlinFrame& window) {
+  const std::string text = toolkit::gadget_value(window.input_pane());
+  const toolkit::TextRange caret = window.frame_manager().selection(window.input_pane());
+  const toolkit::TextRange line = line_at(text, caret.begin);
+  const std::string command = text.substr(line.begin, line.end - line.begin);
+  if (command.find_first_not_of(" \t\r") == std::string::npos) {
+    toolkit::show_message(window.message_pane(),
+                          "line " + std::to_string(line_number_at(text, caret.begin)) +
+                              " is empty, so nothing was sent; put the caret on the line to "
+                              "inject",
+                          toolkit::NoticeStyle::kInformation);
+    return;
+  }
+  send_command(window, command, line.begin);
+}
+
+void run_console_line(QuorlinFrame& window, const std::string& line) {
+  if (line.find_first_not_of(" \t") == std::string::npos) {
+    return;
+  }
+  window.console_history().add(line);
+  send_command(window, line, std::nullopt);
 }
 
 std::string on_inject(toolkit::Sheet& gadget) { return inject(window_of(gadget)); }
@@ -164,7 +239,7 @@ QuorlinFrame& main_window(toolkit::SimpleFrame& frame) {
 toolkit::MenuItem game_item(const base::Game& row) {
   const std::string game(row.objects);
   const std::string label(row.menu_label);
-  return toolkit::check_item(
+  return toolkit::radio_item(
       label, [game](toolkit::SimpleFrame& frame) { main_window(frame).choose_game(game); },
       [game](toolkit::SimpleFrame& frame) { return main_window(frame).game() == game; });
 }
@@ -189,13 +264,13 @@ toolkit::Menu game_menu() {
   for (const base::Game& row : base::kGames) {
     menu.items.push_back(game_item(row));
   }
-  menu.items.push_back(toolkit::check_item("&Other...", ask_game, is_other_game));
+  menu.items.push_back(toolkit::radio_item("&Other...", ask_game, is_other_game));
   return menu;
 }
 
-toolkit::MenuItem way_item(const char* label, route::Way way,
+toolkit::MenuItem way_item(const std::string& label, route::Way way,
                            std::function<bool(route::RouteChoice&, QuorlinFrame&)> ask) {
-  return toolkit::check_item(
+  return toolkit::radio_item(
       label,
       [way, ask](toolkit::SimpleFrame& frame) {
         QuorlinFrame& window = main_window(frame);
@@ -241,12 +316,20 @@ bool ask_port(route::RouteChoice& choice, QuorlinFrame& window) {
   return true;
 }
 
-toolkit::Menu connection_menu() {
+// Each way that asks something shows what it was told last.
+toolkit::Menu connection_menu(const route::RouteChoice& choice) {
   toolkit::Menu menu{"&Connection", {way_item("&Automatic", route::Way::kAutomatic, nullptr)}};
   if (route::has_wine_way()) {
-    menu.items.push_back(way_item("Game under &Wine...", route::Way::kWine, ask_prefix));
+    const std::string prefix = choice.wine_prefix.empty() ? "" : " (" + choice.wine_prefix + ")";
+    std::string shown;
+    for (const char c : prefix) {
+      shown += c == '&' ? std::string("&&") : std::string(1, c);
+    }
+    menu.items.push_back(
+        way_item("Game under &Wine" + shown + "...", route::Way::kWine, ask_prefix));
   }
-  menu.items.push_back(way_item("Engine over &TCP...", route::Way::kTcp, ask_port));
+  const std::string port = choice.port ? " (port " + std::to_string(*choice.port) + ")" : "";
+  menu.items.push_back(way_item("Engine over &TCP" + port + "...", route::Way::kTcp, ask_port));
   return menu;
 }
 
@@ -297,7 +380,7 @@ toolkit::Menu file_menu(const std::vector<std::string>& recent_files) {
 
 }  // namespace
 
-toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files) {
+toolkit::MenuBar main_menus(QuorlinFrame& shown) {
   using toolkit::command_item;
   using toolkit::Key;
   using toolkit::SimpleFrame;
@@ -305,21 +388,32 @@ toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files) {
     return dynamic_cast<QuorlinFrame&>(frame);
   };
   return {
-      file_menu(recent_files),
-      {"&Inject",
+      file_menu(shown.recent_files()),
+      edit_menu(),
+      view_menu(),
+      {"&Run",
        {command_item("&Inject", toolkit::ctrl(Key::kEnter),
                      [window](SimpleFrame& frame) { inject(window(frame)); }),
+        command_item("Inject &Selection", toolkit::ctrl('E'),
+                     [window](SimpleFrame& frame) { inject_selection(window(frame)); }),
+        command_item("Inject &Line", toolkit::ctrl('L'),
+                     [window](SimpleFrame& frame) { inject_line(window(frame)); }),
+        toolkit::separator(),
         command_item("Install .&cos", toolkit::ctrl_shift(Key::kEnter),
                      [window](SimpleFrame& frame) { install_cos(window(frame), false); }),
-        command_item("&Remove", {},
+        command_item("Install Script at C&aret", toolkit::ctrl('I'),
+                     [window](SimpleFrame& frame) { install_part_at_caret(window(frame)); }),
+        command_item("&Remove: Run the Removal Script", toolkit::ctrl_shift('R'),
                      [window](SimpleFrame& frame) { install_cos(window(frame), true); }),
+        command_item("Remove &What Went In", {},
+                     [window](SimpleFrame& frame) { remove_what_went_in(window(frame)); }),
         toolkit::separator(),
         command_item("&Previous Command", toolkit::ctrl(Key::kUp),
                      [window](SimpleFrame& frame) { walk_history(window(frame), true); }),
         command_item("&Next Command", toolkit::ctrl(Key::kDown),
                      [window](SimpleFrame& frame) { walk_history(window(frame), false); })}},
       game_menu(),
-      connection_menu(),
+      connection_menu(shown.choice()),
       {"&Help",
        {command_item("&About", {}, [window](SimpleFrame& frame) { about(window(frame)); })}},
   };

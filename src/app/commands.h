@@ -3,6 +3,7 @@
 // The main window's commands: its buttons' and its menus'.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,25 @@ inline constexpr const char* kAboutText = "Version " QUORLIN_VERSION
 // window busy for a minute; quorlin-inject prints all of it.
 inline constexpr std::size_t kLongestShownReply = 1'048'576;
 
-// Sends the input pane's text to the game under the busy pointer, the
-// window alive but taking no input meanwhile, and puts the reply in the
-// result pane; returns the reply. The reply pane is emptied first, so that
-// it shows only what the game said to this command. The message strip
-// tells when the game did not answer (as quorlin-inject does), or reported
-// an error; for an error that the reply places in the command, the caret
-// goes there and its line is marked. An error passes on to the caller,
-// which shows it in the strip.
+// Sends `command` to the game under the busy pointer, the window alive but
+// taking no input meanwhile, and puts the reply in the result pane;
+// returns the reply. The reply pane is emptied first, so that it shows only
+// what the game said to this command, and the session's log keeps the
+// exchange. The message strip tells when the game did not answer (as
+// quorlin-inject does), or reported an error; for an error that the reply
+// places in the command, when the command stands at `placed_at` of the
+// input pane, the caret goes there and its line is marked. An error passes
+// on to the caller, which shows it in the strip.
+std::string send_command(QuorlinFrame& window, const std::string& command,
+                         std::optional<std::size_t> placed_at);
+
+// The input pane's whole text sent so.
 std::string inject(QuorlinFrame& window);
+// What is selected in the input pane, or the line the caret is on.
+void inject_selection(QuorlinFrame& window);
+void inject_line(QuorlinFrame& window);
+// A line entered in the console: sent, and kept in the console's history.
+void run_console_line(QuorlinFrame& window, const std::string& line);
 
 // The caret to `offset` of the input pane, its line marked: where an error is.
 void point_at(QuorlinFrame& window, std::size_t offset);
@@ -61,7 +72,17 @@ void walk_history(QuorlinFrame& window, bool back);
 void about(QuorlinFrame& window);
 void on_about(toolkit::Sheet& gadget);
 
-// The menus of the main window, the File menu listing `recent_files`.
-toolkit::MenuBar main_menus(const std::vector<std::string>& recent_files);
+// Sends the input pane's text as a .cos file, but only the event script or
+// install script that the caret stands in.
+void install_part_at_caret(QuorlinFrame& window);
+
+// After an install that stopped part way, takes out what went in: the
+// file's removal script when it has one, else `scrx` of each event script
+// that the game took.
+void remove_what_went_in(QuorlinFrame& window);
+
+// The menus of the main window, the File menu listing its recent files,
+// the Connection menu its port or prefix.
+toolkit::MenuBar main_menus(QuorlinFrame& window);
 
 }  // namespace quorlin::app

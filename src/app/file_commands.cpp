@@ -131,7 +131,7 @@ bool may_leave_text(QuorlinFrame& window, const std::string& doing) {
       (path.empty() ? std::string("The input pane's text has never been saved.")
                     : "The changes to " + name_of(path) + " are not saved.") +
       "\nSave them before " + doing + "?";
-  switch (window.frame_manager().ask_yes_no(window, "Unsaved text", question, true)) {
+  switch (window.frame_manager().ask_save(window, "Unsaved text", question)) {
     case toolkit::Answer::kYes:
       return save_file(window);
     case toolkit::Answer::kNo:

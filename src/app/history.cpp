@@ -1,6 +1,9 @@
 #include "app/history.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "base/thousands.h"
 
 namespace quorlin::app {
 
@@ -85,6 +88,15 @@ std::optional<std::vector<std::string>> history_entries(std::string_view text) {
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+std::string history_entry(const std::string& command) {
+  if (command.size() <= kLongestKept) {
+    return command;
+  }
+  const std::size_t end = std::min(command.find_first_of("\r\n"), std::size_t{200});
+  return "* not kept whole: a command of " + base::with_thousands(command.size()) +
+         " bytes that began \"" + command.substr(0, end) + "\"";
 }
 
 }  // namespace quorlin::app

@@ -38,6 +38,14 @@ class History {
   std::string editing_;
 };
 
+// The longest command that the history keeps whole.
+inline constexpr std::size_t kLongestKept = 64 * 1024;
+
+// What the history keeps of `command`: the command itself, or for one
+// longer than kLongestKept a CAOS comment that names its first line and
+// size, which does nothing if it is sent.
+std::string history_entry(const std::string& command);
+
 // The history file's text: one entry a line, a backslash written "\\" and
 // a line feed "\n", so that every command takes one line.
 std::string history_file_text(const std::vector<std::string>& entries);

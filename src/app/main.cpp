@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/quorlin_frame.h"
 #include "app/recent_files.h"
+#include "app/window_shape.h"
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "route/route_choice.h"
@@ -26,7 +27,21 @@ namespace quorlin::app {
 // One main window, run until the user closes it.
 void main(std::unique_ptr<route::Route> route, const route::RouteChoice& choice,
           const std::vector<std::string>& notices, const std::optional<std::string>& file) {
-  QuorlinFrame frame;
+  // The shape the user left the window in; the first time, the usual one.
+  const std::optional<std::string> shape_path = window_shape_path();
+  ShapeRead shape;
+  if (shape_path) {
+    shape = read_window_shape(*shape_path);
+  }
+  toolkit::FrameOptions options;
+  if (shape.kept) {
+    options.shape = shape.kept->shape;
+  }
+  QuorlinFrame frame(options);
+  if (shape_path) {
+    frame.keep_shape_in(*shape_path, shape.kept);
+  }
+  frame.tell_at_start(shape.notice);
   frame.set_route(std::move(route));
   frame.set_choice(choice);
   for (const std::string& notice : notices) {

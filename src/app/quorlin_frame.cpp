@@ -86,15 +86,76 @@ Sheet& QuorlinFrame::status_pane() {
   return *pane(status_pane_pane_, [] { return std::make_shared<toolkit::StatusLine>(); });
 }
 
-toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(recent_files_); }
+Sheet& QuorlinFrame::console_pane() {
+  return *pane(console_pane_pane_, [] {
+    return std::make_shared<toolkit::LineEntry>(toolkit::LineEntryOptions{
+        [](toolkit::LineEntry& entry, const std::string& line) {
+          run_console_line(dynamic_cast<QuorlinFrame&>(toolkit::sheet_frame(entry)), line);
+        },
+        [](toolkit::LineEntry& entry, bool back, const std::string& line) {
+          History& history =
+              dynamic_cast<QuorlinFrame&>(toolkit::sheet_frame(entry)).console_history();
+          return back ? history.older(line) : history.newer();
+        }});
+  });
+}
+
+Sheet& QuorlinFrame::log_pane() {
+  return *pane(log_pane_pane_, [] { return std::make_shared<toolkit::RichTextEditor>(); });
+}
+
+toolkit::Panel& QuorlinFrame::console_panel() {
+  if (!console_panel_pane_) {
+    console_pane();
+    log_pane();
+    const FrameManagerScope scope(&frame_manager());
+    console_panel_pane_ = std::make_shared<toolkit::Panel>(
+        toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(console_pane_pane_),
+                                std::dynamic_pointer_cast<Sheet>(log_pane_pane_)}});
+  }
+  return dynamic_cast<toolkit::Panel&>(*console_panel_pane_);
+}
+
+void QuorlinFrame::show_console(bool shown) {
+  toolkit::Panel& panel = console_panel();
+  panel.set_shown(shown);
+  frame_manager().show_panel(panel);
+}
+
+bool QuorlinFrame::console_shown() { return console_panel().shown(); }
+
+void QuorlinFrame::log_exchange(LogEntry entry) {
+  frame_manager().append(log_pane(), session_log_.add(std::move(entry)));
+}
+
+void QuorlinFrame::keep_shape_in(std::string path, const std::optional<KeptShape>& kept) {
+  shape_path_ = std::move(path);
+  if (kept) {
+    console_panel().set_shown(kept->console_shown);
+  }
+}
+
+toolkit::MenuBar QuorlinFrame::frame_menus() { return main_menus(*this); }
 
 bool QuorlinFrame::may_close() {
   try {
-    return may_leave_text(*this, "closing");
+    if (!may_leave_text(*this, "closing")) {
+      return false;
+    }
   } catch (const std::exception& error) {
     toolkit::tell_frame_error(*this, error.what());
     return false;
   }
+  if (!shape_path_.empty()) {
+    if (const std::optional<toolkit::WindowShape> shape = frame_manager().window_shape(*this)) {
+      try {
+        write_window_shape(shape_path_, KeptShape{*shape, console_shown()});
+      } catch (const std::runtime_error&) {
+        // The window closes all the same; it opens as it did this time.
+      }
+    }
+  }
+  return true;
 }
 
 void QuorlinFrame::files_dropped(const std::vector<std::string>& paths) {
@@ -161,14 +222,14 @@ void QuorlinFrame::tell_at_start(const std::string& notice) {
 
 void QuorlinFrame::remember(const std::string& command) {
   settle_history();
-  history_.add(command);
+  const std::string entry = history_entry(command);
+  history_.add(entry);
   if (history_path_.empty()) {
     return;
   }
   // Merged with what other windows have kept since, and walked as one.
-  history_written_ = std::async(std::launch::async, [path = history_path_, command] {
-    return add_to_history(path, command);
-  });
+  history_written_ = std::async(
+      std::launch::async, [path = history_path_, entry] { return add_to_history(path, entry); });
 }
 
 void QuorlinFrame::settle_history() {
@@ -194,6 +255,8 @@ void QuorlinFrame::change_route(route::RouteChoice choice) {
   set_route(route::route_to_game(choice));
   set_choice(std::move(choice));
   show_status();
+  // The Connection menu shows the port or prefix chosen.
+  renew_menus();
   if (choice_path_.empty()) {
     return;
   }
@@ -225,13 +288,21 @@ std::string QuorlinFrame::status_text() const {
            (changed ? "*" : "") + "  |  ";
   }
   return file + "Game: " + game + "  |  To: " + route_->where() +
-         (last_outcome_.empty() ? "" : "  |  Last: " + last_outcome_);
+         (!progress_.empty()      ? "  |  " + progress_
+          : last_outcome_.empty() ? ""
+                                  : "  |  Last: " + last_outcome_);
 }
 
 void QuorlinFrame::show_status(const std::string& last) {
   if (!last.empty()) {
     last_outcome_ = last;
   }
+  progress_.clear();
+  toolkit::show_status(status_pane(), status_text());
+}
+
+void QuorlinFrame::show_progress(const std::string& progress) {
+  progress_ = progress;
   toolkit::show_status(status_pane(), status_text());
 }
 
@@ -255,10 +326,12 @@ Sheet* QuorlinFrame::frame_layout() {
     message_pane();
     result_pane();
     status_pane();
+    console_panel();
     column = std::make_shared<toolkit::ColumnLayout>(
         toolkit::LayoutOptions{{std::dynamic_pointer_cast<Sheet>(input_pane_pane_), row,
                                 std::dynamic_pointer_cast<Sheet>(message_pane_pane_),
                                 std::dynamic_pointer_cast<Sheet>(result_pane_pane_),
+                                std::dynamic_pointer_cast<Sheet>(console_panel_pane_),
                                 std::dynamic_pointer_cast<Sheet>(status_pane_pane_)}});
   }
   set_layout_field(column);

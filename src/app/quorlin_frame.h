@@ -1,10 +1,10 @@
 #pragma once
 
 // The main window: its menus, an input editor that colours CAOS, a row
-// with the Inject and About buttons, a message strip, a result editor, and
-// a status line. Each pane is
-// made on first use and kept for the frame's life; the layout is made on
-// the toolkit's first request.
+// with the Inject and About buttons, a message strip, a result editor, a
+// panel with a console and the session's log (hidden until View shows
+// it), and a status line. Each pane is made on first use and kept for the
+// frame's life; the layout is made on the toolkit's first request.
 
 #include <future>
 #include <memory>
@@ -14,7 +14,9 @@
 
 #include "app/file_store.h"
 #include "app/history.h"
+#include "app/session_log.h"
 #include "app/text_file.h"
+#include "app/window_shape.h"
 #include "route/route.h"
 #include "route/route_choice.h"
 #include "toolkit/frame.h"
@@ -90,9 +92,36 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   // once in the strip. Called on the window's thread.
   void settle_history();
 
+  // The shape the window opens in and the console's panel shown, kept in
+  // `path` as the user leaves them when the window closes.
+  void keep_shape_in(std::string path, const std::optional<KeptShape>& kept);
+
+  // The console's own commands, walked with Up and Down in it.
+  History& console_history() { return console_history_; }
+  // Every exchange of the session, which the log pane shows.
+  SessionLog& session_log() { return session_log_; }
+  // Keeps the entry in the log and shows it in the log pane.
+  void log_exchange(LogEntry entry);
+  // Shows or hides the console and the log.
+  void show_console(bool shown);
+  bool console_shown();
+
+  // What Find looked for last, which Find Next looks for again.
+  std::string& found_text() { return found_text_; }
+  // After an install that stopped part way: what went in, which Remove
+  // What Went In takes out again.
+  struct TakenIn {
+    std::vector<std::string> scripts;  // "scrp F G S E" of each event script
+    bool file_has_removal = false;
+  };
+  std::optional<TakenIn>& taken_in() { return taken_in_; }
+
   // Shows the game, where commands go, and `last`, how the last exchange
   // ended (kept when empty), in the status line.
   void show_status(const std::string& last = {});
+  // Shows how a long send is going in place of how the last one ended,
+  // until the next show_status.
+  void show_progress(const std::string& progress);
   std::string status_text() const;
 
   // Each makes its pane on first use. Throws toolkit::TypeError when the
@@ -103,6 +132,9 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   toolkit::Sheet& result_pane();
   toolkit::Sheet& message_pane();
   toolkit::Sheet& status_pane();
+  toolkit::Sheet& console_pane();
+  toolkit::Sheet& log_pane();
+  toolkit::Panel& console_panel();
 
   const std::shared_ptr<toolkit::AbstractSheet>& input_pane_pane() const {
     return input_pane_pane_;
@@ -142,8 +174,17 @@ class QuorlinFrame final : public toolkit::SimpleFrame {
   std::shared_ptr<toolkit::AbstractSheet> about_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> message_pane_pane_;
   std::shared_ptr<toolkit::AbstractSheet> status_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> console_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> log_pane_pane_;
+  std::shared_ptr<toolkit::AbstractSheet> console_panel_pane_;
+  History console_history_;
+  SessionLog session_log_;
+  std::string found_text_;
+  std::optional<TakenIn> taken_in_;
+  std::string shape_path_;
   route::RouteChoice choice_;
   std::string last_outcome_;
+  std::string progress_;
   History history_;
   std::string history_path_;
   // The write that remember began, not yet settled.

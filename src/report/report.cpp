@@ -98,6 +98,33 @@ std::optional<NothingToSend> nothing_to_send(const route::CosParts& parts, bool 
                        base::kExitError};
 }
 
+std::string parts_summary(const std::vector<std::string>& sent) {
+  constexpr std::string_view kEvent = "the event script ";
+  std::size_t events = 0;
+  std::string one_event;
+  std::vector<std::string> others;
+  for (const std::string& name : sent) {
+    if (name.starts_with(kEvent)) {
+      ++events;
+      one_event = name;
+    } else {
+      others.push_back(name);
+    }
+  }
+  std::vector<std::string> words;
+  if (events == 1) {
+    words.push_back(one_event);
+  } else if (events > 1) {
+    words.push_back(base::with_thousands(events) + " event scripts");
+  }
+  words.insert(words.end(), others.begin(), others.end());
+  std::string summary;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    summary += (k == 0 ? "" : k + 1 == words.size() ? " and " : ", ") + words[k];
+  }
+  return summary.empty() ? "nothing" : summary;
+}
+
 std::string taken_before(const std::vector<std::string>& sent) {
   return sent.empty() ? std::string()
                       : "sent before it, and taken by the game: " + route::part_list(sent);

@@ -62,6 +62,10 @@ struct NothingToSend {
 std::optional<NothingToSend> nothing_to_send(const route::CosParts& parts, bool removal,
                                              const std::string& subject);
 
+// The parts counted, not named: "1,000 event scripts and the install
+// script"; one event script by its name.
+std::string parts_summary(const std::vector<std::string>& sent);
+
 // "sent before it, and taken by the game: …", or empty when none was.
 std::string taken_before(const std::vector<std::string>& sent);
 

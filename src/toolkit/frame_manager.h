@@ -103,6 +103,8 @@ class FrameManager {
   // Runs `task` on the frame's own thread soon, from any thread; a task
   // posted to a frame whose window has gone is dropped.
   virtual void post(SimpleFrame& frame, std::function<void()> task) = 0;
+  // Puts `text` (UTF-8) on the system's clipboard, for any program to paste.
+  virtual void set_clipboard(const std::string& text) = 0;
   // The frame's place and size on the screen as the user left them; none
   // while it has no window.
   virtual std::optional<WindowShape> window_shape(SimpleFrame& frame) = 0;

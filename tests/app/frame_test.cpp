@@ -55,7 +55,8 @@ TEST_F(Frame, TheFirstLayoutRequestMakesEverythingInOrderAndLaterOnesNothing) {
   EXPECT_THAT(manager_.log(),
               ElementsAre("made text-editor", "made push-button Inject", "made push-button About",
                           "made row-layout", "made message-strip", "made rich-text-editor",
-                          "made status-line", "made column-layout"));
+                          "made status-line", "made line-entry", "made rich-text-editor",
+                          "made panel", "made column-layout"));
   manager_.clear_log();
   EXPECT_EQ(frame.frame_layout(), layout);
   EXPECT_EQ(&frame.input_pane(), &frame.input_pane());
@@ -64,11 +65,13 @@ TEST_F(Frame, TheFirstLayoutRequestMakesEverythingInOrderAndLaterOnesNothing) {
 
   auto* column = dynamic_cast<toolkit::ColumnLayout*>(layout);
   ASSERT_NE(column, nullptr);
-  ASSERT_EQ(column->children().size(), 5u);
+  ASSERT_EQ(column->children().size(), 6u);
   EXPECT_EQ(column->children()[0].get(), &frame.input_pane());
   EXPECT_EQ(column->children()[2].get(), &frame.message_pane());
   EXPECT_EQ(column->children()[3].get(), &frame.result_pane());
-  EXPECT_EQ(column->children()[4].get(), &frame.status_pane());
+  EXPECT_EQ(column->children()[4].get(), &frame.console_panel());
+  EXPECT_FALSE(frame.console_panel().shown()) << "a player who never opens it never sees it";
+  EXPECT_EQ(column->children()[5].get(), &frame.status_pane());
   EXPECT_EQ(frame.message_strip(), &frame.message_pane());
   auto* row = dynamic_cast<toolkit::RowLayout*>(column->children()[1].get());
   ASSERT_NE(row, nullptr);
@@ -86,10 +89,11 @@ TEST_F(Frame, APaneMadeBeforeTheLayoutIsTheOneTheLayoutUses) {
   auto* column = dynamic_cast<toolkit::ColumnLayout*>(frame.frame_layout());
   ASSERT_NE(column, nullptr);
   EXPECT_EQ(column->children()[3].get(), &result);
-  EXPECT_THAT(manager_.log(),
-              ElementsAre("made text-editor", "made push-button Inject", "made push-button About",
-                          "made row-layout", "made message-strip", "made status-line",
-                          "made column-layout"));
+  EXPECT_THAT(
+      manager_.log(),
+      ElementsAre("made text-editor", "made push-button Inject", "made push-button About",
+                  "made row-layout", "made message-strip", "made status-line", "made line-entry",
+                  "made rich-text-editor", "made panel", "made column-layout"));
 }
 
 TEST_F(Frame, AGivenLayoutIsReturnedAndNothingIsMade) {
@@ -124,10 +128,11 @@ TEST_F(Frame, TheCurrentFrameManagerIsPutBackAfterSuccessAndFailure) {
 
   manager_.clear_log();
   EXPECT_NE(frame.frame_layout(), nullptr) << "a later request makes only what is missing";
-  EXPECT_THAT(manager_.log(),
-              ElementsAre("made push-button Inject", "made push-button About", "made row-layout",
-                          "made message-strip", "made rich-text-editor", "made status-line",
-                          "made column-layout"));
+  EXPECT_THAT(
+      manager_.log(),
+      ElementsAre("made push-button Inject", "made push-button About", "made row-layout",
+                  "made message-strip", "made rich-text-editor", "made status-line",
+                  "made line-entry", "made rich-text-editor", "made panel", "made column-layout"));
 }
 
 TEST_F(Frame, AFieldHoldingSomethingElseIsATypeError) {

@@ -87,9 +87,17 @@ TEST_F(Menus, AreMadeFromOneTableWithTheirKeystrokes) {
                                      : "menu Connection: [Automatic] [Engine over TCP...]";
   EXPECT_THAT(menus, ElementsAre("menu File: [New Ctrl+N] [Open... Ctrl+O] [Save Ctrl+S] [Save "
                                  "As... Ctrl+Shift+S] | [Quit Ctrl+Q]",
-                                 "menu Inject: [Inject Ctrl+Enter] [Install .cos "
-                                 "Ctrl+Shift+Enter] [Remove] | [Previous Command Ctrl+Up] [Next "
-                                 "Command Ctrl+Down]",
+                                 "menu Edit: [Find... Ctrl+F] [Find Next F3] [Find Previous "
+                                 "Shift+F3] [Replace... Ctrl+H] [Go to Line... Ctrl+G] | [Toggle "
+                                 "Comment Ctrl+/]",
+                                 "menu View: [Console and Log Ctrl+Shift+L] [Copy Log] [Clear "
+                                 "Log] [Save Log As...] | [Zoom In Ctrl+Plus] [Zoom Out "
+                                 "Ctrl+Minus] [Actual Size Ctrl+0]",
+                                 "menu Run: [Inject Ctrl+Enter] [Inject Selection Ctrl+E] [Inject "
+                                 "Line Ctrl+L] | [Install .cos Ctrl+Shift+Enter] [Install Script "
+                                 "at Caret Ctrl+I] [Remove: Run the Removal Script Ctrl+Shift+R] "
+                                 "[Remove What Went In] | [Previous Command Ctrl+Up] [Next Command "
+                                 "Ctrl+Down]",
                                  "menu Game: [Creatures Adventures] [Creatures 3] [Docking "
                                  "Station] [Other...]",
                                  connection, "menu Help: [About]"));
@@ -113,12 +121,12 @@ TEST_F(Menus, TheStatusLineNamesTheGameWhereCommandsGoAndTheLastOutcome) {
   choice.game = "Creatures 3";
   frame_.set_choice(choice);
   toolkit::set_gadget_value("outv 1", frame_.input_pane());
-  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  RecordingFrameManager::choose_item(frame_, "Run", "Inject");
   EXPECT_THAT(status(), ::testing::StartsWith(
                             "Game: Creatures 3  |  To: a test's route  |  Last: answered in "));
   EXPECT_THAT(status(), ::testing::EndsWith(" ms"));
   answer({{"", link::Outcome::kNoAnswer}});
-  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  RecordingFrameManager::choose_item(frame_, "Run", "Inject");
   EXPECT_THAT(status(), HasSubstr("Last: no answer after "));
 }
 
@@ -150,11 +158,11 @@ TEST_F(Menus, EscapeDuringAWaitEndsItAndTheStripSaysSo) {
   frame_.set_route(std::make_unique<WaitingRoute>());
   manager_.escape_while_waiting();
   toolkit::set_gadget_value("outv 1", frame_.input_pane());
-  RecordingFrameManager::choose_item(frame_, "Inject", "Inject");
+  RecordingFrameManager::choose_item(frame_, "Run", "Inject");
   EXPECT_EQ(strip(), report::kCancelled);
   EXPECT_THAT(status(), HasSubstr("Last: cancelled after "));
   toolkit::set_gadget_value("scrp 1 2 3 4 outv 1 endm", frame_.input_pane());
-  RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");
+  RecordingFrameManager::choose_item(frame_, "Run", "Install .cos");
   EXPECT_EQ(strip(), "cancelled before the event script 1 2 3 4 was sent; the game has none of it")
       << "Escape came before the first part went";
 }
@@ -180,7 +188,9 @@ TEST_F(Menus, TheConnectionMenuAsksForAPortAndRefusesABadOne) {
   EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Automatic"));
   manager_.answer_next("20001");
   RecordingFrameManager::choose_item(frame_, "Connection", "Engine over TCP...");
-  EXPECT_TRUE(RecordingFrameManager::checked(frame_, "Connection", "Engine over TCP..."));
+  EXPECT_TRUE(
+      RecordingFrameManager::checked(frame_, "Connection", "Engine over TCP (port 20001)..."))
+      << "the item shows the port";
   EXPECT_EQ(frame_.choice().port, 20001);
   EXPECT_THAT(status(), HasSubstr("20001")) << "the status line names where commands go now";
   RecordingFrameManager::choose_item(frame_, "Connection", "Automatic");
@@ -203,11 +213,13 @@ TEST_F(Menus, InstallCosSendsTheEventScriptsThenTheInstallScript) {
   EXPECT_EQ(sent_[0].rfind("scrp 2 8 53200 12\n", 0), 0u) << sent_[0];
   EXPECT_THAT(sent_[1], HasSubstr("setv game \"mymod\" 1"));
   EXPECT_THAT(sent_[1], ::testing::Not(HasSubstr("delg"))) << "the removal stays behind";
-  EXPECT_EQ(strip(), "Installed: the game took the event script 2 8 53200 12, the install script.");
+  EXPECT_EQ(strip(),
+            "Installed: the game took the event script 2 8 53200 12 and the install script; the "
+            "log lists them.");
   EXPECT_EQ(toolkit::gadget_value(frame_.result_pane()), "ok\nok\n");
 
   sent_.clear();
-  RecordingFrameManager::choose_item(frame_, "Inject", "Remove");
+  RecordingFrameManager::choose_item(frame_, "Run", "Remove: Run the Removal Script");
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_THAT(sent_[0], HasSubstr("delg \"mymod\""));
   EXPECT_EQ(strip(), "Removed: the game ran the removal script.");
@@ -218,11 +230,11 @@ TEST_F(Menus, APartsErrorIsShownAtItsPlaceWithWhatTheGameTookBefore) {
   answer(
       {{"ok"}, {"Error: unknown command \"setv\" at line 3, column 1", link::Outcome::kGameError}});
   manager_.clear_log();
-  RecordingFrameManager::choose_item(frame_, "Inject", "Install .cos");
+  RecordingFrameManager::choose_item(frame_, "Run", "Install .cos");
   EXPECT_EQ(strip(),
             "the game reported an error in the install script at line 5, column 1; its message "
             "is in the reply pane\nSent before it, and taken by the game: the event script 2 8 "
-            "53200 12.");
+            "53200 12. To take them out again, choose Run > Remove What Went In.");
   const std::size_t at = std::string(kMod).find("setv");
   EXPECT_THAT(manager_.log(), Contains("caret " + std::to_string(at)));
   EXPECT_THAT(manager_.log(),
@@ -236,7 +248,7 @@ TEST_F(Menus, TextThatIsNoCosFileOrHasNoRemovalSendsNothing) {
     const char* item;
     const char* told;
   } cases[] = {
-      {"no_removal", "outv 1\n", "Remove",
+      {"no_removal", "outv 1\n", "Remove: Run the Removal Script",
        "the text has no removal script (a word rscr, then the commands that undo the install); "
        "nothing was sent"},
       {"unended_script", "scrp 2 8 53200 12\n  outv 1\n", "Install .cos",
@@ -247,7 +259,7 @@ TEST_F(Menus, TextThatIsNoCosFileOrHasNoRemovalSendsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     toolkit::set_gadget_value(c.text, frame_.input_pane());
-    RecordingFrameManager::choose_item(frame_, "Inject", c.item);
+    RecordingFrameManager::choose_item(frame_, "Run", c.item);
     EXPECT_THAT(strip(), HasSubstr(c.told));
     EXPECT_THAT(sent_, ::testing::IsEmpty());
   }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "app/commands.h"
 #include "app/file_commands.h"
 #include "app/quorlin_frame.h"
+#include "app/window_shape.h"
 #include "kernel/kernel.h"
 #include "kernel/scoped.h"
 #include "link/codec.h"
@@ -548,14 +550,14 @@ TEST_F(Window, InstallCosAndRemoveTheReadmesModAgainstTheStandIn) {
   QTest::keyClick(input_, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(result_->toPlainText(), "installed\n");
   EXPECT_EQ(strip_text(),
-            "Installed: the game took the event script 2 8 53200 12, the install "
-            "script.");
+            "Installed: the game took the event script 2 8 53200 12 and the install script; "
+            "the log lists them.");
   EXPECT_EQ(input_->toPlainText(), mod) << "the keystroke changed the text";
   inject("outv sorq 2 8 53200 12");
   EXPECT_EQ(result_->toPlainText(), "1");
 
   input_->setPlainText(mod);
-  auto* remove = window_->findChild<QAction*>("Remove");
+  auto* remove = window_->findChild<QAction*>("Remove: Run the Removal Script");
   ASSERT_NE(remove, nullptr);
   remove->trigger();
   EXPECT_EQ(result_->toPlainText(), "removed\n");
@@ -588,12 +590,13 @@ TEST_F(Window, InstallsAndRemovesTheModOfAFileAgainstOpenc2e) {
       << status_text().toStdString();
   choose("Install .cos");
   EXPECT_EQ(strip_text(),
-            "Installed: the game took the event script 2 8 53200 12, the install script.");
+            "Installed: the game took the event script 2 8 53200 12 and the install script; "
+            "the log lists them.");
   const QString text = input_->toPlainText();
   inject("outv sorq 2 8 53200 12");
   EXPECT_EQ(result_->toPlainText(), "1");
   input_->setPlainText(text);
-  choose("Remove");
+  choose("Remove: Run the Removal Script");
   EXPECT_EQ(strip_text(), "Removed: the game ran the removal script.");
   inject("outv sorq 2 8 53200 12");
   EXPECT_EQ(result_->toPlainText(), "0");
@@ -641,6 +644,173 @@ TEST_F(Window, OpensAndSavesThroughTheDialogsKeepingCrLfAnd8BitBytes) {
       << "the File menu lists the files, the one saved last first";
 }
 
+// The console sends a line of its own, whatever the file holds, and keeps
+// its lines to walk; the log keeps every reply of the session.
+TEST_F(Window, TheConsoleRunsALineAndLeavesTheFileAndTheLogKeepsEachReply) {
+  open({});
+  const std::string mod = folder() + "/mymod.cos";
+  std::ofstream(mod, std::ios::binary) << "outs \"one\"\nouts \"two\"\n";
+  open_at_start(*frame_, mod);
+  auto* panel = window_->findChild<QWidget*>("panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible()) << "hidden until asked for";
+  choose("Console and Log");
+  EXPECT_TRUE(panel->isVisible());
+  auto* console = panel->findChild<QLineEdit*>("line-entry");
+  auto* log = panel->findChild<QPlainTextEdit*>("rich-text-editor");
+  ASSERT_TRUE(console != nullptr && log != nullptr);
+
+  QTest::keyClicks(console, "outv 7");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_EQ(result_->toPlainText(), "7");
+  EXPECT_EQ(input_->toPlainText(), "outs \"one\"\nouts \"two\"\n");
+  EXPECT_FALSE(frame_->frame_manager().modified(frame_->input_pane()));
+  EXPECT_EQ(console->text(), "") << "the line is taken out of the entry";
+  QTest::keyClick(console, Qt::Key_Up);
+  EXPECT_EQ(console->text(), "outv 7");
+
+  console->setText("outs \"second\"");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_EQ(result_->toPlainText(), "second");
+  const std::string logged = log->toPlainText().toStdString();
+  EXPECT_THAT(logged, HasSubstr("] outv 7\n"));
+  EXPECT_THAT(logged, HasSubstr("answered in"));
+  EXPECT_THAT(logged, HasSubstr("\n7\n"));
+  EXPECT_THAT(logged, HasSubstr("\nsecond"));
+  EXPECT_EQ(bytes_of(mod), "outs \"one\"\nouts \"two\"\n");
+}
+
+TEST_F(Window, InjectLineAndInjectSelectionSendOnlyThat) {
+  open({});
+  input_->setPlainText("outs \"one\"\nouts \"two\"");
+  QTextCursor caret = input_->textCursor();
+  caret.setPosition(13);
+  input_->setTextCursor(caret);
+  choose("Inject Line");
+  EXPECT_EQ(result_->toPlainText(), "two");
+  caret.setPosition(0);
+  caret.setPosition(10, QTextCursor::KeepAnchor);
+  input_->setTextCursor(caret);
+  choose("Inject Selection");
+  EXPECT_EQ(result_->toPlainText(), "one");
+
+  // A game's error in the line is placed in the pane, at the line.
+  input_->setPlainText("outs \"one\"\nbogus 1");
+  caret.setPosition(12);
+  input_->setTextCursor(caret);
+  choose("Inject Line");
+  EXPECT_EQ(input_->textCursor().blockNumber(), 1) << strip_text();
+  EXPECT_EQ(input_->extraSelections().size(), 1);
+  QTest::keyClicks(input_, "x");
+  EXPECT_EQ(input_->extraSelections().size(), 0) << "the mark goes with the text it was for";
+}
+
+TEST_F(Window, PlainInjectOfEventScriptsPointsAtInstallCos) {
+  open({});
+  inject("outv 1\nscrp 2 8 53200 12\n  outv 2\nendm\n");
+  EXPECT_THAT(strip_text(), HasSubstr("choose Run > Install .cos (Ctrl+Shift+Enter)"));
+}
+
+TEST_F(Window, GoToLineAndFindPutTheCaretThere) {
+  open({});
+  input_->setPlainText("* 1\n* 2\n* 3\n* 4\n* 5\nendm scrx\n* 7\n");
+  {
+    const ModalAnswer<QInputDialog> answer([](QInputDialog& dialog) {
+      dialog.setTextValue("6");
+      dialog.accept();
+    });
+    choose("Go to Line...");
+  }
+  EXPECT_EQ(input_->textCursor().position(), 20);
+  EXPECT_EQ(input_->textCursor().blockNumber(), 5);
+  input_->moveCursor(QTextCursor::Start);
+  {
+    const ModalAnswer<QInputDialog> answer([](QInputDialog& dialog) {
+      dialog.setTextValue("SCRX");
+      dialog.accept();
+    });
+    choose("Find...");
+  }
+  EXPECT_EQ(input_->textCursor().position(), 25) << "the caret at the word found";
+  EXPECT_EQ(input_->textCursor().selectedText(), "scrx");
+  {
+    const ModalAnswer<QInputDialog> answer([](QInputDialog& dialog) {
+      dialog.setTextValue("99");
+      dialog.accept();
+    });
+    choose("Go to Line...");
+  }
+  EXPECT_EQ(strip_text(), "there is no line 99; the text has 8 lines");
+}
+
+TEST_F(Window, TheEditorKeysItsLinesIndentationAndComments) {
+  open({});
+  EXPECT_EQ(input_->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(QFontInfo(input_->font()).fixedPitch());
+  auto* gutter = input_->findChild<QWidget*>("gutter");
+  ASSERT_NE(gutter, nullptr);
+  EXPECT_GT(gutter->width(), 0);
+  input_->setPlainText("doif 1 = 1\n  outv 1");
+  input_->moveCursor(QTextCursor::End);
+  QTest::keyClick(input_, Qt::Key_Return);
+  QTest::keyClicks(input_, "outv 2");
+  EXPECT_EQ(input_->toPlainText(), "doif 1 = 1\n  outv 1\n  outv 2") << "Enter keeps the indent";
+  QTextCursor all = input_->textCursor();
+  all.select(QTextCursor::Document);
+  input_->setTextCursor(all);
+  choose("Toggle Comment");
+  EXPECT_EQ(input_->toPlainText(), "* doif 1 = 1\n  * outv 1\n  * outv 2");
+  choose("Toggle Comment");
+  EXPECT_EQ(input_->toPlainText(), "doif 1 = 1\n  outv 1\n  outv 2");
+  const qreal size = input_->font().pointSizeF();
+  choose("Zoom In");
+  EXPECT_GT(input_->font().pointSizeF(), size);
+  choose("Actual Size");
+  EXPECT_EQ(input_->font().pointSizeF(), size);
+  input_->document()->undo();
+  EXPECT_EQ(input_->toPlainText(), "* doif 1 = 1\n  * outv 1\n  * outv 2")
+      << "one step takes back one toggle";
+}
+
+// The shape the user leaves is the one the next window opens in.
+TEST_F(Window, AResizedWindowOpensAtThatSizeTheNextTime) {
+  open({});
+  const std::string kept = folder() + "/window";
+  frame_->keep_shape_in(kept, std::nullopt);
+  window_->resize(900, 700);
+  window_->close();
+  window_ = nullptr;
+  const ShapeRead read = read_window_shape(kept);
+  ASSERT_TRUE(read.kept.has_value()) << read.notice;
+  EXPECT_EQ(read.kept->shape.width, 900);
+  EXPECT_EQ(read.kept->shape.height, 700);
+
+  toolkit::FrameOptions options;
+  options.shape = read.kept->shape;
+  frame_ = std::make_unique<QuorlinFrame>(options);
+  toolkit::show_frame(*frame_);
+  window_ = dynamic_cast<toolkit::QtFrameManager&>(frame_->frame_manager()).window_of(*frame_);
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(window_->size(), QSize(900, 700));
+}
+
+TEST_F(Window, TwoHundredEventScriptsInstallWithAShortSummary) {
+  open({});
+  std::string mod;
+  for (int k = 1; k <= 200; ++k) {
+    mod += "scrp 2 8 " + std::to_string(53200 + k) + " 1\n  outv " + std::to_string(k) + "\nendm\n";
+  }
+  input_->setPlainText(QString::fromStdString(mod));
+  choose("Install .cos");
+  EXPECT_EQ(strip_text(), "Installed: the game took 200 event scripts; the log lists them.");
+  for (auto* label : window_->findChildren<QLabel*>()) {
+    EXPECT_LE(label->text().size(), 400) << label->objectName().toStdString();
+  }
+  EXPECT_LE(result_->toPlainText().size(), 400);
+  auto* log = window_->findChild<QWidget*>("panel")->findChild<QPlainTextEdit*>();
+  EXPECT_TRUE(log->toPlainText().contains("took the event script 2 8 53400 1"));
+}
+
 TEST_F(Window, AFileDroppedOnTheInputPaneOpensInIt) {
   open({});
   const std::string file = folder() + "/dropped.cos";
@@ -661,18 +831,25 @@ TEST_F(Window, ClosingOverUnsavedTextAsksAndCancelKeepsTheWindow) {
   open({});
   QTest::keyClicks(input_, "outs 1");
   {
-    const ModalAnswer<QMessageBox> answer(
-        [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); });
+    const ModalAnswer<QMessageBox> answer([](QMessageBox& box) {
+      QStringList labels;
+      for (QAbstractButton* button : box.buttons()) {
+        labels << button->text().remove('&');
+      }
+      labels.sort();
+      EXPECT_EQ(labels.join(","), "Cancel,Don't Save,Save") << "the desktop's words";
+      box.findChild<QPushButton*>("cancel")->click();
+    });
     window_->close();
     EXPECT_EQ(answer.seen(), "Unsaved text");
   }
   EXPECT_TRUE(window_->isVisible()) << "Cancel kept the window";
   {
     const ModalAnswer<QMessageBox> answer(
-        [](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+        [](QMessageBox& box) { box.findChild<QPushButton*>("dont-save")->click(); });
     window_->close();
   }
-  EXPECT_FALSE(window_->isVisible()) << "No let the text go";
+  EXPECT_FALSE(window_->isVisible()) << "Don't Save let the text go";
   window_ = nullptr;
 }
 

@@ -579,13 +579,107 @@ std::wstring check_install_then_remove(HWND window, HWND input, HWND inject, HWN
   check(click(inject) && wait_for_text(result, L"1", 10'000) == L"1",
         "after the install, sorq answers 1");
   SetWindowTextW(input, mod.c_str());
-  choose_by_letters(window, 'I', 'R');
+  choose_by_letters(window, 'R', 'R');
   check(wait_for_part(result, L"removed", 10'000),
         "Remove runs the removal script (shown: " + narrow(text_of(result)) + ")");
   SetWindowTextW(input, L"outv sorq 2 8 53200 12");
   check(click(inject) && wait_for_text(result, L"0", 10'000) == L"0",
         "after the removal, sorq answers 0");
   return mod;
+}
+
+// The strip's message once it holds `part`, or what it holds after the limit.
+std::wstring wait_for_strip_part(HWND window, const std::wstring& part, DWORD limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  std::wstring text = strip_text(window);
+  while (text.find(part) == std::wstring::npos && GetTickCount64() < deadline) {
+    Sleep(20);
+    text = strip_text(window);
+  }
+  return text;
+}
+
+// Answers the window's one-line question titled `title` with `answer`.
+bool answer_question(const wchar_t* title, const wchar_t* answer) {
+  HWND question = wait_for([&] { return FindWindowW(L"#32770", title); }, 10'000);
+  if (question == nullptr) {
+    return false;
+  }
+  SetDlgItemTextW(question, 100, answer);
+  SendMessageW(question, WM_COMMAND, IDOK, 0);
+  return true;
+}
+
+std::pair<LRESULT, LRESULT> selection_of(HWND control) {
+  CHARRANGE range = {};
+  SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  return {range.cpMin, range.cpMax};
+}
+
+// The workbench around the window: the line at the caret, the console and
+// the log, Go to Line and Find, and a long install summed up.
+void check_console_and_editing(HWND window, HWND input, HWND result) {
+  SetWindowTextW(input, L"outs \"one\"\r\nouts \"two\"");
+  SendMessageW(input, EM_SETSEL, 13, 13);
+  press_keys(window, {VK_CONTROL, 'L'});
+  check(wait_for_text(result, L"two", 10'000) == L"two",
+        "Ctrl+L injects the line at the caret alone (shown: " + narrow(text_of(result)) + ")");
+
+  HWND console = FindWindowExW(window, nullptr, L"Edit", nullptr);
+  check(console != nullptr && !IsWindowVisible(console), "the console is hidden at first");
+  press_keys(window, {VK_CONTROL, VK_SHIFT, 'L'});
+  Sleep(300);
+  check(console != nullptr && IsWindowVisible(console), "Ctrl+Shift+L shows the console");
+  const std::wstring before = text_of(input);
+  SendMessageW(console, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"outv 7"));
+  PostMessageW(console, WM_KEYDOWN, VK_RETURN, 0);
+  check(wait_for_text(result, L"7", 10'000) == L"7",
+        "Return in the console shows 7 (shown: " + narrow(text_of(result)) + ")");
+  check(text_of(input) == before, "the console leaves the input pane as it was");
+  check(wait_for_text(console, L"", 5'000).empty(), "the console's line is taken out of it");
+  PostMessageW(console, WM_KEYDOWN, VK_UP, 0);
+  check(wait_for_text(console, L"outv 7", 5'000) == L"outv 7",
+        "Up in the console brings the line back (shown: " + narrow(text_of(console)) + ")");
+  HWND log = FindWindowExW(window, result, L"RICHEDIT50W", nullptr);
+  const std::wstring logged = log != nullptr ? with_line_feeds(text_of(log)) : L"";
+  check(logged.find(L"\ntwo\n") != std::wstring::npos &&
+            logged.find(L"] outv 7\n") != std::wstring::npos &&
+            logged.find(L"\n7\n") != std::wstring::npos,
+        "the log holds both exchanges and their replies (" + narrow(logged.substr(0, 120)) + ")");
+  press_keys(window, {VK_CONTROL, VK_SHIFT, 'L'});
+  Sleep(300);
+  check(!IsWindowVisible(console), "Ctrl+Shift+L hides the console again");
+
+  SetWindowTextW(input, L"* 1\r\n* 2\r\n* 3\r\n* 4\r\n* 5\r\nendm scrx\r\n* 7");
+  press_keys(window, {VK_CONTROL, 'G'});
+  check(answer_question(L"Go to Line", L"6"), "Ctrl+G asks for a line");
+  Sleep(300);
+  const auto line_six = selection_of(input);
+  check(line_six.first == 20 && line_six.second == 20,
+        "Go to Line 6 puts the caret at its start (" + std::to_string(line_six.first) + ")");
+  SendMessageW(input, EM_SETSEL, 0, 0);
+  press_keys(window, {VK_CONTROL, 'F'});
+  check(answer_question(L"Find", L"SCRX"), "Ctrl+F asks what to find");
+  Sleep(300);
+  const auto found = selection_of(input);
+  check(found.first == 25 && found.second == 29,
+        "Find scrx selects that word (" + std::to_string(found.first) + "-" +
+            std::to_string(found.second) + ")");
+
+  std::wstring mod;
+  for (int k = 1; k <= 200; ++k) {
+    mod += L"scrp 2 8 " + std::to_wstring(53200 + k) + L" 1\r\n  outv " + std::to_wstring(k) +
+           L"\r\nendm\r\n";
+  }
+  SetWindowTextW(input, mod.c_str());
+  press_keys(window, {VK_CONTROL, VK_SHIFT, VK_RETURN});
+  const std::wstring summary = wait_for_strip_part(window, L"Installed", 60'000);
+  check(summary == L"Installed: the game took 200 event scripts; the log lists them.",
+        "200 event scripts installed are summed up (" + narrow(summary.substr(0, 100)) + ")");
+  check(summary.size() <= 400 && status_text(window).size() <= 400 &&
+            text_of(result).size() <= 400,
+        "no text of the window is longer than 400 characters");
+  SetWindowTextW(input, L"");
 }
 
 // As `quorlin.exe mymod.cos`: the file opens whole, installs and removes,
@@ -636,6 +730,15 @@ void check_file(HWND window, HWND input, HWND inject, HWND result, const std::ws
 
 }  // namespace
 
+// The shape that the window keeps across runs, forgotten, so that each run
+// starts as a first one does.
+void forget_window_shape() {
+  wchar_t folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH) > 0) {
+    DeleteFileW((std::wstring(folder) + L"\\Quorlin\\window").c_str());
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc == 3 ? argv[1] : L"";
   const bool demo = mode == L"--demo";
@@ -645,6 +748,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   argv += argc == 3 ? 1 : 0;
+  forget_window_shape();
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -844,10 +948,13 @@ int wmain(int argc, wchar_t** argv) {
   Sleep(200);
   check(strip_text(window).empty(), "Escape closes the strip");
   check_workbench(window, input, inject, result);
+  check_console_and_editing(window, input, result);
   SetWindowTextW(input, L"outv 7");
   check(click(inject) && wait_for_text(result, L"7", 10'000) == L"7",
         "the window is still usable afterwards");
 
+  SetWindowPos(window, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Sleep(200);
   PostMessageW(window, WM_CLOSE, 0, 0);
   const bool ended = WaitForSingleObject(process.hProcess, 10'000) == WAIT_OBJECT_0;
   DWORD code = 1;
@@ -859,6 +966,31 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+
+  // Opened again, it has the size it was left at.
+  PROCESS_INFORMATION again = {};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &again)) {
+    HWND reopened = wait_for(
+        [&]() -> HWND {
+          HWND found = FindWindowW(L"QuorlinFrame", title);
+          return found != nullptr && IsWindowVisible(found) ? found : nullptr;
+        },
+        20'000);
+    RECT size = {};
+    GetWindowRect(reopened, &size);
+    check(reopened != nullptr && size.right - size.left == 900 && size.bottom - size.top == 700,
+          "a window left at 900 by 700 opens at that size the next time (" +
+              std::to_string(size.right - size.left) + " by " +
+              std::to_string(size.bottom - size.top) + ")");
+    PostMessageW(reopened, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(again.hProcess, 10'000) != WAIT_OBJECT_0) {
+      TerminateProcess(again.hProcess, 1);
+    }
+    CloseHandle(again.hThread);
+    CloseHandle(again.hProcess);
+  }
+  forget_window_shape();
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

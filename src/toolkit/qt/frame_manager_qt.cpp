@@ -1,6 +1,7 @@
 #include "toolkit/qt/frame_manager_qt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -330,6 +331,11 @@ void QtFrameManager::post(SimpleFrame& frame, std::function<void()> task) {
     return;
   }
   QMetaObject::invokeMethod(window, std::move(task), Qt::QueuedConnection);
+}
+
+void QtFrameManager::set_clipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 std::optional<WindowShape> QtFrameManager::window_shape(SimpleFrame& frame) {

@@ -46,6 +46,7 @@ class QtFrameManager final : public FrameManager {
   void show_panel(Panel& panel) override;
   void post(SimpleFrame& frame, std::function<void()> task) override;
   std::optional<WindowShape> window_shape(SimpleFrame& frame) override;
+  void set_clipboard(const std::string& text) override;
   void renew_menus(SimpleFrame& frame) override;
   void close(SimpleFrame& frame) override;
   void set_cursor(SimpleFrame& frame, Cursor cursor) override;

@@ -177,6 +177,11 @@ void RecordingFrameManager::show_panel(Panel& panel) {
   log_.push_back(panel.shown() ? "panel shown" : "panel hidden");
 }
 
+void RecordingFrameManager::set_clipboard(const std::string& text) {
+  clipboard_ = text;
+  log_.push_back("clipboard " + std::to_string(text.size()) + " bytes");
+}
+
 void RecordingFrameManager::post(SimpleFrame&, std::function<void()> task) { task(); }
 
 std::optional<WindowShape> RecordingFrameManager::window_shape(SimpleFrame&) { return shape_; }

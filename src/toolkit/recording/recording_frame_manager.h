@@ -32,6 +32,8 @@ class RecordingFrameManager final : public FrameManager {
   void answer_yes_no_next(Answer answer) { yes_no_.push_back(answer); }
   // What the user has selected in the editor, or where its caret is.
   void set_selection(Sheet& editor, TextRange range);
+  // What set_clipboard put there last.
+  const std::string& clipboard() const { return clipboard_; }
   // The window's shape as the user leaves it.
   void set_window_shape(WindowShape shape) { shape_ = shape; }
   // Escape is typed at the start of every wait from now on.
@@ -67,6 +69,7 @@ class RecordingFrameManager final : public FrameManager {
   // Runs `task` at once.
   void post(SimpleFrame& frame, std::function<void()> task) override;
   std::optional<WindowShape> window_shape(SimpleFrame& frame) override;
+  void set_clipboard(const std::string& text) override;
   void renew_menus(SimpleFrame& frame) override;
   // Closes unless the frame refuses: "close", or "close refused".
   void close(SimpleFrame& frame) override;
@@ -89,6 +92,7 @@ class RecordingFrameManager final : public FrameManager {
   std::map<const Sheet*, bool> modified_;
   std::map<const Sheet*, TextRange> selections_;
   std::optional<WindowShape> shape_;
+  std::string clipboard_;
   void log_menus(SimpleFrame& frame);
   std::optional<std::string> next_answer();
 };

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -173,6 +174,12 @@ void WinFrameManager::run_beside(SimpleFrame& frame, const std::function<void()>
   }
   worker.join();
   CloseHandle(done);
+  // What the work posted runs before the wait ends, never after what the
+  // frame does next.
+  MSG posted = {};
+  while (PeekMessageW(&posted, window.handle, kTaskMessage, kTaskMessage, PM_REMOVE)) {
+    DispatchMessageW(&posted);
+  }
   if (quit) {
     PostQuitMessage(quit_code);
   }
@@ -299,6 +306,32 @@ void WinFrameManager::post(SimpleFrame& frame, std::function<void()> task) {
   auto* posted = new std::function<void()>(std::move(task));
   if (!PostMessageW(found->second->handle, kTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) {
     delete posted;
+  }
+}
+
+void WinFrameManager::set_clipboard(const std::string& text) {
+  const std::wstring native = base::wide_of_utf8(with_crlf(text));
+  if (!OpenClipboard(notice_owner())) {
+    throw std::runtime_error("could not open the clipboard, which another program may hold: " +
+                             base::system_reason(static_cast<int>(GetLastError())) + "; try again");
+  }
+  EmptyClipboard();
+  const SIZE_T bytes = (native.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool put = false;
+  if (block != nullptr) {
+    if (void* into = GlobalLock(block)) {
+      std::memcpy(into, native.c_str(), bytes);
+      GlobalUnlock(block);
+      put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    if (!put) {
+      GlobalFree(block);
+    }
+  }
+  CloseClipboard();
+  if (!put) {
+    throw std::runtime_error("could not put the text on the clipboard; try again");
   }
 }
 
