@@ -13,7 +13,7 @@
 namespace quorlin::app {
 
 // The most of one reply that the log keeps; the rest is counted.
-inline constexpr std::size_t kLongestLoggedReply = 64 * 1024;
+inline constexpr std::size_t kLongestLoggedReply = 16 * 1024;
 
 struct LogEntry {
   std::string time;   // "14:02:31", the wall clock's

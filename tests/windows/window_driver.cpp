@@ -610,10 +610,10 @@ bool answer_question(const wchar_t* title, const wchar_t* answer) {
   return true;
 }
 
+// The packed result, since a pointer cannot cross to the window's process.
 std::pair<LRESULT, LRESULT> selection_of(HWND control) {
-  CHARRANGE range = {};
-  SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
-  return {range.cpMin, range.cpMax};
+  const auto packed = static_cast<DWORD>(SendMessageW(control, EM_GETSEL, 0, 0));
+  return {LOWORD(packed), HIWORD(packed)};
 }
 
 // The workbench around the window: the line at the caret, the console and
@@ -662,9 +662,9 @@ void check_console_and_editing(HWND window, HWND input, HWND result) {
   check(answer_question(L"Find", L"SCRX"), "Ctrl+F asks what to find");
   Sleep(300);
   const auto found = selection_of(input);
-  check(found.first == 25 && found.second == 29,
-        "Find scrx selects that word (" + std::to_string(found.first) + "-" +
-            std::to_string(found.second) + ")");
+  check(found.first == 25 && found.second == 29, "Find scrx selects that word (" +
+                                                     std::to_string(found.first) + "-" +
+                                                     std::to_string(found.second) + ")");
 
   std::wstring mod;
   for (int k = 1; k <= 200; ++k) {
@@ -676,8 +676,7 @@ void check_console_and_editing(HWND window, HWND input, HWND result) {
   const std::wstring summary = wait_for_strip_part(window, L"Installed", 60'000);
   check(summary == L"Installed: the game took 200 event scripts; the log lists them.",
         "200 event scripts installed are summed up (" + narrow(summary.substr(0, 100)) + ")");
-  check(summary.size() <= 400 && status_text(window).size() <= 400 &&
-            text_of(result).size() <= 400,
+  check(summary.size() <= 400 && status_text(window).size() <= 400 && text_of(result).size() <= 400,
         "no text of the window is longer than 400 characters");
   SetWindowTextW(input, L"");
 }
@@ -719,6 +718,9 @@ void check_file(HWND window, HWND input, HWND inject, HWND result, const std::ws
   PostMessageW(window, WM_CLOSE, 0, 0);
   HWND question = wait_for([] { return FindWindowW(L"#32770", L"Unsaved text"); }, 10'000);
   check(question != nullptr, "closing over an unsaved change asks first");
+  check(FindWindowExW(question, nullptr, L"Button", L"&Save") != nullptr &&
+            FindWindowExW(question, nullptr, L"Button", L"Do&n't Save") != nullptr,
+        "the question's buttons say Save, Don't Save and Cancel");
   SendMessageW(question, WM_COMMAND, IDCANCEL, 0);
   Sleep(300);
   check(IsWindow(window) && IsWindowVisible(window), "Cancel keeps the window open");

@@ -318,6 +318,10 @@ void QtEditorView::replace(TextRange range, std::string_view text) {
 void QtEditorView::append(std::string_view text) {
   QScrollBar* bar = editor_.verticalScrollBar();
   const bool at_end = bar->value() == bar->maximum();
+  // Broken anywhere from the first long line on, as set_text breaks one.
+  if (has_long_line(text)) {
+    editor_.setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   QTextCursor end(editor_.document());
   end.movePosition(QTextCursor::End);
   end.insertText(native_of(text));

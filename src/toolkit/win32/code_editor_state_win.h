@@ -67,6 +67,8 @@ struct CodeEditor {
              EqualRect(&client, &other.client) && uncoloured == other.uncoloured;
     }
   } coloured_view;
+  // Enter's key broke the line; its character, to come, is not typed.
+  bool return_taken = false;
   // The text of the line last changed, which the caret is told with.
   std::size_t known_line = static_cast<std::size_t>(-1);
   std::string known_text;

@@ -116,9 +116,18 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
   if (message == WM_CHAR && wparam == 0x16) {
     return 0;
   }
-  // The new line begins where the one before began.
-  if (message == WM_CHAR && wparam == L'\r' && GetKeyState(VK_CONTROL) >= 0 &&
+  // The new line begins where the one before began. Enter is taken at its
+  // key (Wine's rich edit breaks the line there) or at its character
+  // (Windows' does), once.
+  if (message == WM_CHAR && wparam == L'\r' && editor->return_taken) {
+    editor->return_taken = false;
+    return 0;
+  }
+  const bool enter =
+      (message == WM_KEYDOWN && wparam == VK_RETURN) || (message == WM_CHAR && wparam == L'\r');
+  if (enter && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0 &&
       (GetWindowLongW(control, GWL_STYLE) & ES_READONLY) == 0) {
+    editor->return_taken = message == WM_KEYDOWN;
     const CHARRANGE now = selection(control);
     const auto caret = static_cast<std::size_t>(std::max<LONG>(now.cpMin, 0));
     const LONG line =

@@ -89,6 +89,10 @@ class WinEditorView final : public EditorView {
                         bar.nPos + static_cast<int>(bar.nPage) >= bar.nMax;
     CHARRANGE before = {};
     SendMessageW(control_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&before));
+    // A long line is never wrapped: it would cost the control minutes.
+    if (has_long_line(text)) {
+      SendMessageW(control_, EM_SETTARGETDEVICE, 0, 1);
+    }
     CHARRANGE end = {-1, -1};
     SendMessageW(control_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
     const std::wstring native = wide(with_crlf(text));
