@@ -9,6 +9,7 @@
 #include "app/quorlin_frame.h"
 #include "app/text_file.h"
 #include "base/game_text.h"
+#include "base/thousands.h"
 #include "toolkit/commands.h"
 
 namespace quorlin::app {
@@ -150,6 +151,13 @@ void new_file(QuorlinFrame& window) {
   show_file(window, {}, FileText{}, std::nullopt);
 }
 
+namespace {
+
+// A file at least this long is said to be loading while the pane takes it.
+constexpr std::size_t kLongFile = 1024 * 1024;
+
+}  // namespace
+
 bool open_path(QuorlinFrame& window, const std::string& path) {
   FileBytes bytes;
   FileText file;
@@ -162,6 +170,11 @@ bool open_path(QuorlinFrame& window, const std::string& path) {
     return false;
   }
   clear_panes(window);
+  // A long text takes a while to lay out; the status line says why.
+  if (bytes.bytes.size() >= kLongFile) {
+    window.show_progress("loading " + path + " (" + base::with_thousands(bytes.bytes.size()) +
+                         " bytes)...");
+  }
   show_file(window, path, file, bytes.stamp);
   if (file.form.mixed_line_ends) {
     tell(window,

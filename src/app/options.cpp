@@ -37,7 +37,7 @@ std::string usage() {
          "\n"
          "Opens Quorlin's window: type a CAOS command in the top pane and press\n"
          "Inject (or Ctrl+Enter) to send it to the running game Creatures\n"
-         "Adventures; the game's reply shows in the pane below. Inject > Install\n"
+         "Adventures; the game's reply shows in the pane below. Run > Install\n"
          ".cos (Ctrl+Shift+Enter) sends the pane's text as a .cos file. FILE\n"
          "(a .cos file, say) opens in the top pane; File > Save keeps it there.\n"
          "\n"

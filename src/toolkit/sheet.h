@@ -88,13 +88,14 @@ using LineColourer =
     std::function<int(std::string_view line, int state, std::vector<StyledSpan>& spans)>;
 
 // Where an editor's caret stands: its offset in the text, the line it is
-// on and that line's offset, and the whole text when asked, which costs a
-// copy of it. Text here is 8-bit, a character with no 8-bit code as 0x1A.
+// on and that line's offset, and the text of [begin, end) when asked (the
+// end clamped to the text's), which costs a copy of it. Text here is
+// 8-bit, a character with no 8-bit code as 0x1A.
 struct Caret {
   std::size_t offset = 0;
   std::string_view line;
   std::size_t line_start = 0;
-  std::function<std::string()> whole_text;
+  std::function<std::string(std::size_t begin, std::size_t end)> text_between;
 };
 
 // Told that the caret of `editor` moved.

@@ -373,8 +373,47 @@ TEST_F(Frame, TheWordsOfAPairAreMarkedWhileTheCaretIsAtOne) {
         editor, toolkit::Caret{c.caret,
                                std::string_view(text).substr(line_start,
                                                              text.find('\n', c.caret) - line_start),
-                               line_start, [&text] { return text; }});
+                               line_start, [&text](std::size_t begin, std::size_t end) {
+                                 return text.substr(begin, end - begin);
+                               }});
     EXPECT_THAT(manager_.log(), ElementsAre(c.marks));
+  }
+}
+
+// However long the text, a caret's move asks only for the lines around it,
+// and a partner within them is found from deep in the text too.
+TEST_F(Frame, APairIsLookedForOnlyAroundTheCaret) {
+  QuorlinFrame frame;
+  auto& editor = dynamic_cast<toolkit::TextEditor&>(frame.input_pane());
+  std::string filler;
+  while (filler.size() < 4 * 1024 * 1024) {
+    filler += "outv 1 * a line of the middle, \"doif\" in a string\n";
+  }
+  const std::string near = filler + "doif 1 eq 1\n  outv 2\nendi\n" + filler;
+  const std::string far = "doif 1 eq 1\n" + filler + "endi\n";
+  const struct {
+    const std::string* text;
+    std::size_t caret;
+    std::string marks;
+  } cases[] = {
+      {&near, filler.size(),
+       "marks pair " + std::to_string(filler.size()) + "-" + std::to_string(filler.size() + 4) +
+           " " + std::to_string(filler.size() + 21) + "-" + std::to_string(filler.size() + 25)},
+      {&far, 0, "marks pair none"},
+  };
+  for (const auto& c : cases) {
+    manager_.clear_log();
+    const std::string& text = *c.text;
+    std::size_t asked = 0;
+    const std::size_t line_end = text.find('\n', c.caret);
+    editor.caret_moved()(
+        editor, toolkit::Caret{c.caret, std::string_view(text).substr(c.caret, line_end - c.caret),
+                               c.caret, [&](std::size_t begin, std::size_t end) {
+                                 asked += std::min(end, text.size()) - begin;
+                                 return text.substr(begin, end - begin);
+                               }});
+    EXPECT_THAT(manager_.log(), ElementsAre(c.marks));
+    EXPECT_LE(asked, 512u * 1024u) << "only the lines around the caret";
   }
 }
 

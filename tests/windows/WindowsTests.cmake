@@ -41,6 +41,10 @@ add_executable(pane_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/pane_bench_win
 target_include_directories(pane_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(pane_bench_win PRIVATE quorlin_app quorlin_toolkit_native)
 add_executable(kernel32_call ${PROJECT_SOURCE_DIR}/bench/clients/kernel32_call.c)
+add_executable(editor_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/editor_bench_win.cpp)
+target_include_directories(editor_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+target_link_libraries(editor_bench_win PRIVATE quorlin_app quorlin_toolkit_native)
+
 add_executable(colouring_bench_win ${PROJECT_SOURCE_DIR}/bench/windows/colouring_bench_win.cpp)
 target_include_directories(colouring_bench_win PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_link_libraries(colouring_bench_win PRIVATE quorlin_app quorlin_toolkit_native)

@@ -235,14 +235,21 @@ QPlainTextEdit* make_code_editor_qt(TextGadget& text, bool modified) {
       const QString line = caret.block().text();
       const std::string line_text = eight_bit_marked(std::u16string_view(
           reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())));
-      const Caret place{static_cast<std::size_t>(caret.position()), line_text,
-                        static_cast<std::size_t>(caret.block().position()), [native] {
-                          QString all = native->document()->toRawText();
-                          all.replace(QChar::ParagraphSeparator, u'\n');
-                          return eight_bit_marked(
-                              std::u16string_view(reinterpret_cast<const char16_t*>(all.utf16()),
-                                                  static_cast<std::size_t>(all.size())));
-                        }};
+      const Caret place{
+          static_cast<std::size_t>(caret.position()), line_text,
+          static_cast<std::size_t>(caret.block().position()),
+          [native](std::size_t begin, std::size_t end) {
+            const auto last = static_cast<std::size_t>(native->document()->characterCount() - 1);
+            QTextCursor part(native->document());
+            part.setPosition(static_cast<int>(std::min(begin, last)));
+            part.setPosition(static_cast<int>(std::clamp(end, std::min(begin, last), last)),
+                             QTextCursor::KeepAnchor);
+            QString shown = part.selectedText();
+            shown.replace(QChar::ParagraphSeparator, u'\n');
+            return eight_bit_marked(
+                std::u16string_view(reinterpret_cast<const char16_t*>(shown.utf16()),
+                                    static_cast<std::size_t>(shown.size())));
+          }};
       editor->caret_moved()(*editor, place);
     });
   }

@@ -356,7 +356,10 @@ Answer QtFrameManager::ask_save(SimpleFrame& frame, const std::string& title,
 
 void QtFrameManager::show_status(StatusLine& line) {
   if (const auto found = widgets_.find(&line); found != widgets_.end()) {
-    qobject_cast<QLabel*>(found->second)->setText(QString::fromStdString(line.status()));
+    auto* label = qobject_cast<QLabel*>(found->second);
+    label->setText(QString::fromStdString(line.status()));
+    // Shown now: what comes next ("loading ...") may hold the loop a while.
+    label->repaint();
   }
 }
 

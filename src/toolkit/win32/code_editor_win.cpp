@@ -339,12 +339,15 @@ void code_editor_caret_moved(HWND control, CHARRANGE now) {
   }
   const std::size_t line = editor->lines.line_of(static_cast<std::size_t>(now.cpMax));
   const std::string text = line_text(control, *editor, line);  // the place only views it
-  const Caret place{
-      static_cast<std::size_t>(now.cpMax), text, editor->lines.start(line), [control] {
-        const std::wstring all = window_text(control);
-        return with_line_feeds(eight_bit_marked(
-            std::u16string_view(reinterpret_cast<const char16_t*>(all.data()), all.size())));
-      }};
+  const Caret place{static_cast<std::size_t>(now.cpMax), text, editor->lines.start(line),
+                    [control, editor](std::size_t begin, std::size_t end) {
+                      const std::size_t length = editor->lines.length();
+                      std::u16string part =
+                          native_range(control, std::min(begin, length),
+                                       std::clamp(end, std::min(begin, length), length));
+                      std::replace(part.begin(), part.end(), u'\r', u'\n');
+                      return eight_bit_marked(part);
+                    }};
   editor->sheet->caret_moved()(*editor->sheet, place);
 }
 

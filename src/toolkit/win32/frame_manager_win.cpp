@@ -218,6 +218,8 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
 void WinFrameManager::show_status(StatusLine& line) {
   if (HWND control = control_of(line)) {
     SetWindowTextW(control, base::wide_of_utf8(line.status()).c_str());
+    // Shown now: what comes next ("loading ...") may hold the loop a while.
+    UpdateWindow(control);
   }
 }
 

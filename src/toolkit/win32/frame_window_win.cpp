@@ -204,6 +204,12 @@ LRESULT on_size(WinFrameManager::Window& window) {
     if (const auto found = window.controls.find(sheet); found != window.controls.end()) {
       MoveWindow(found->second, box.left, box.top, box.right - box.left, box.bottom - box.top,
                  TRUE);
+      // A STATIC moved and widened keeps the bits it had, its text cut off
+      // where its old ellipsis stood, until it is painted whole again.
+      if (dynamic_cast<const StatusLine*>(sheet) != nullptr ||
+          dynamic_cast<const MessageStrip*>(sheet) != nullptr) {
+        InvalidateRect(found->second, nullptr, TRUE);
+      }
     }
   }
   return 0;
