@@ -241,6 +241,76 @@ TEST_F(Menus, APartsErrorIsShownAtItsPlaceWithWhatTheGameTookBefore) {
               Contains("marks line " + std::to_string(at) + "-" + std::to_string(at)));
 }
 
+// An install that stops part way can be taken out again: by the file's
+// removal script, or without one, by scrx of each event script taken.
+TEST_F(Menus, WhatWentInBeforeAFailedInstallIsTakenOutAgain) {
+  const std::string mod =
+      "scrp 2 8 53200 12\n  outv 1\nendm\nscrp 2 8 53200 13\n  outv 2\nendm\n"
+      "scrp 2 8 53200 14\n  outv 3\nendm\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* removal;
+  } cases[] = {
+      {"no removal script", mod, "scrx 2 8 53200 12\nscrx 2 8 53200 13\n"},
+      {"a removal script", mod + "rscr\nscrx 2 8 53200 12\n", "scrx 2 8 53200 12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolkit::set_gadget_value(c.text, frame_.input_pane());
+    answer({{""}, {""}, {"Error: no", link::Outcome::kGameError}, {""}});
+    manager_.clear_log();
+    RecordingFrameManager::choose_item(frame_, "Run", "Install .cos");
+    EXPECT_THAT(strip(), HasSubstr("Sent before it, and taken by the game: 2 event scripts. To "
+                                   "take them out again, choose Run > Remove What Went In."));
+    EXPECT_THAT(manager_.log(), Contains(HasSubstr("script 2 of 3 \u2014 Escape cancels")))
+        << "the status line tells how far the install is";
+    EXPECT_THAT(status(), HasSubstr("Last: the game reported an error"));
+    sent_.clear();
+    RecordingFrameManager::choose_item(frame_, "Run", "Remove What Went In");
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_THAT(sent_[0], HasSubstr(c.removal));
+    sent_.clear();
+    RecordingFrameManager::choose_item(frame_, "Run", "Remove What Went In");
+    EXPECT_TRUE(sent_.empty()) << "once";
+  }
+}
+
+TEST_F(Menus, InstallScriptAtCaretSendsThatPartAlone) {
+  const std::string mod =
+      "scrp 2 8 53200 12\n  outv 1\nendm\nscrp 2 8 53200 13\n  outv 2\nendm\nouts \"i\"\n";
+  toolkit::set_gadget_value(mod, frame_.input_pane());
+  manager_.set_selection(frame_.input_pane(), {mod.find("outv 2"), mod.find("outv 2")});
+  RecordingFrameManager::choose_item(frame_, "Run", "Install Script at Caret");
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_THAT(sent_[0], HasSubstr("outv 2"));
+  EXPECT_THAT(sent_[0], ::testing::Not(HasSubstr("outv 1")));
+  EXPECT_EQ(strip(), "Installed: the game took the event script 2 8 53200 13.");
+  sent_.clear();
+  manager_.set_selection(frame_.input_pane(), {mod.size() - 2, mod.size() - 2});
+  RecordingFrameManager::choose_item(frame_, "Run", "Install Script at Caret");
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_THAT(sent_[0], HasSubstr("outs \"i\""));
+  EXPECT_EQ(strip(), "Installed: the game took the install script.");
+}
+
+// Install .cos and Remove are kept in the history as what they were; a
+// command's history entry and the log's entries say each exchange.
+TEST_F(Menus, EachExchangeIsLoggedAndInstallsAreKeptAsWhatTheyWere) {
+  toolkit::set_gadget_value("outv 1\n", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Run", "Inject");
+  toolkit::set_gadget_value("scrp 1 2 3 4\n  outv 1\nendm\n", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Run", "Install .cos");
+  frame_.settle_history();
+  EXPECT_THAT(frame_.history().entries(),
+              ElementsAre("outv 1\n", "* Install .cos of the input pane's text"));
+  const std::string logged = toolkit::gadget_value(frame_.log_pane());
+  EXPECT_THAT(logged, HasSubstr("] outv 1 (7 bytes)\n    to a test's route, answered in"));
+  EXPECT_THAT(logged, HasSubstr("] Install .cos of the input pane's text\n"));
+  EXPECT_THAT(logged, HasSubstr("  took the event script 1 2 3 4\n"));
+  EXPECT_EQ(frame_.session_log().count(), 2u);
+}
+
 TEST_F(Menus, TextThatIsNoCosFileOrHasNoRemovalSendsNothing) {
   const struct {
     const char* name;
