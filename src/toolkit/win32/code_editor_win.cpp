@@ -19,6 +19,7 @@
 
 #include "toolkit/win32/code_colouring_win.h"
 #include "toolkit/win32/code_editor_state_win.h"
+#include "toolkit/win32/code_gutter_win.h"
 
 namespace quorlin::toolkit {
 namespace {
@@ -162,6 +163,18 @@ LRESULT CALLBACK code_editor_proc(HWND control, UINT message, WPARAM wparam, LPA
   }
   const LRESULT result = DefSubclassProc(control, message, wparam, lparam);
   --editor->depth;
+  if (message == WM_SETFONT) {
+    fit_gutter(control, editor->lines.count(), true);
+  }
+  if (message == WM_SIZE) {
+    place_text_beside_gutter(control);
+  }
+  if ((message == WM_PAINT || message == WM_VSCROLL || message == WM_MOUSEWHEEL ||
+       message == EM_SETZOOM) &&
+      !editor->busy) {
+    paint_gutter(control, editor->lines.count(),
+                 [editor](std::size_t line) { return editor->lines.start(line); });
+  }
   return result;
 }
 
@@ -202,6 +215,7 @@ HWND make_code_editor(HWND parent, int id, TextEditor& sheet) {
   SetWindowTextW(control, wide(with_crlf(sheet.stored_text())).c_str());
   code_editor_changed(control);
   SendMessageW(control, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
+  fit_gutter(control, editor->lines.count());
   editor->modified = false;
   return control;
 }
@@ -313,6 +327,7 @@ void code_editor_changed(HWND control) {
     // Mostly told already, with the caret's move that came first.
     follow_change(control, *editor, selection(control));
   }
+  fit_gutter(control, editor->lines.count());
   // An error's mark is true of the text it was made for.
   if (!editor->marks[0].empty()) {
     set_code_marks(control, MarkKind::kLine, {});
