@@ -705,6 +705,23 @@ TEST_F(Window, InjectLineAndInjectSelectionSendOnlyThat) {
   EXPECT_EQ(input_->extraSelections().size(), 0) << "the mark goes with the text it was for";
 }
 
+// The strip takes room from the input pane when it shows; the error's line
+// stays in view all the same.
+TEST_F(Window, AnErrorsLineStaysInViewWhenTheStripAppears) {
+  open({});
+  std::string text;
+  for (int line = 1; line < 40; ++line) {
+    text += "outv " + std::to_string(line) + "\n";
+  }
+  text += "bogus 1\n";
+  input_->setPlainText(QString::fromStdString(text));
+  inject_->click();
+  ASSERT_FALSE(strip_text().empty());
+  EXPECT_EQ(input_->textCursor().blockNumber(), 39) << strip_text();
+  EXPECT_TRUE(input_->viewport()->rect().contains(input_->cursorRect()))
+      << "the caret at the error's line is in view";
+}
+
 TEST_F(Window, PlainInjectOfEventScriptsPointsAtInstallCos) {
   open({});
   inject("outv 1\nscrp 2 8 53200 12\n  outv 2\nendm\n");

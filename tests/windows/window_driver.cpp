@@ -599,6 +599,18 @@ std::wstring wait_for_strip_part(HWND window, const std::wstring& part, DWORD li
   return text;
 }
 
+// Whether the control's text, its line ends as line feeds, becomes `expected`.
+bool wait_for_lines(HWND control, const std::wstring& expected, DWORD limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  while (with_line_feeds(text_of(control)) != expected) {
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    Sleep(20);
+  }
+  return true;
+}
+
 // Answers the window's one-line question titled `title` with `answer`.
 bool answer_question(const wchar_t* title, const wchar_t* answer) {
   HWND question = wait_for([&] { return FindWindowW(L"#32770", title); }, 10'000);
@@ -624,6 +636,22 @@ void check_console_and_editing(HWND window, HWND input, HWND result) {
   press_keys(window, {VK_CONTROL, 'L'});
   check(wait_for_text(result, L"two", 10'000) == L"two",
         "Ctrl+L injects the line at the caret alone (shown: " + narrow(text_of(result)) + ")");
+
+  SendMessageW(input, EM_SETSEL, 0, 10);
+  press_keys(window, {VK_CONTROL, 'E'});
+  check(wait_for_text(result, L"one", 10'000) == L"one",
+        "Ctrl+E injects the selection alone (shown: " + narrow(text_of(result)) + ")");
+
+  type_into(input, L"doif 1 = 1\r\n  outv 1", 19, L"\rx");
+  check(with_line_feeds(text_of(input)) == L"doif 1 = 1\n  outv 1\n  x",
+        "Enter keeps the line's indentation (" + narrow(text_of(input)) + ")");
+  SendMessageW(input, EM_SETSEL, 0, -1);
+  press_keys(window, {VK_CONTROL, VK_OEM_2});
+  check(wait_for_lines(input, L"* doif 1 = 1\n  * outv 1\n  * x", 5'000),
+        "Ctrl+/ puts a comment mark before each line selected (" + narrow(text_of(input)) + ")");
+  SendMessageW(input, EM_UNDO, 0, 0);
+  check(wait_for_lines(input, L"doif 1 = 1\n  outv 1\n  x", 5'000),
+        "Ctrl+Z takes the comments back in one step (" + narrow(text_of(input)) + ")");
 
   HWND console = FindWindowExW(window, nullptr, L"Edit", nullptr);
   check(console != nullptr && !IsWindowVisible(console), "the console is hidden at first");
