@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/quorlin_frame.h"
+#include "base/line_ends.h"
 #include "report/report.h"
 #include "route/route_to_game.h"
 #include "toolkit/commands.h"
@@ -309,6 +314,37 @@ TEST_F(Menus, EachExchangeIsLoggedAndInstallsAreKeptAsWhatTheyWere) {
   EXPECT_THAT(logged, HasSubstr("] Install .cos of the input pane's text\n"));
   EXPECT_THAT(logged, HasSubstr("  took the event script 1 2 3 4\n"));
   EXPECT_EQ(frame_.session_log().count(), 2u);
+}
+
+TEST_F(Menus, TheLogIsCopiedSavedAndCleared) {
+  toolkit::set_gadget_value("outv 1", frame_.input_pane());
+  RecordingFrameManager::choose_item(frame_, "Run", "Inject");
+  const std::string logged = frame_.session_log().text();
+  ASSERT_THAT(logged, HasSubstr("] outv 1\n"));
+  RecordingFrameManager::choose_item(frame_, "View", "Copy Log");
+  EXPECT_EQ(manager_.clipboard(), logged);
+  EXPECT_EQ(strip(), "the log's 1 exchange is on the clipboard");
+
+  const std::filesystem::path saved =
+      std::filesystem::temp_directory_path() /
+      ("quorlin-log-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  manager_.answer_next(saved.string());
+  RecordingFrameManager::choose_item(frame_, "View", "Save Log As...");
+  std::string written;
+  {
+    std::ifstream in(saved, std::ios::binary);
+    written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+#ifdef _WIN32
+  EXPECT_EQ(written, base::with_crlf(logged)) << "a Windows text file's line ends";
+#else
+  EXPECT_EQ(written, logged);
+#endif
+  std::filesystem::remove(saved);
+
+  RecordingFrameManager::choose_item(frame_, "View", "Clear Log");
+  EXPECT_EQ(toolkit::gadget_value(frame_.log_pane()), "");
+  EXPECT_EQ(frame_.session_log().count(), 0u);
 }
 
 TEST_F(Menus, TextThatIsNoCosFileOrHasNoRemovalSendsNothing) {
