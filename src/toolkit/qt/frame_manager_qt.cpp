@@ -290,7 +290,8 @@ void QtFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   }
   label->setPalette(palette);
   const bool shown = !strip.message().empty();
-  if (label->isVisible() == shown || label->window() == nullptr) {
+  // Its own flag, not whether its window is on the screen.
+  if (label->isHidden() != shown || label->window() == nullptr) {
     return;
   }
   // The strip takes room from the editors or gives it back: laid out now,

@@ -194,7 +194,8 @@ void WinFrameManager::show_message(MessageStrip& strip, NoticeStyle style) {
   window.strips[control] = style;
   SetWindowTextW(control, wide(with_crlf(strip.message())).c_str());
   const bool shown = !strip.message().empty();
-  if ((IsWindowVisible(control) != FALSE) == shown) {
+  // Its own flag, not whether its window is on the screen.
+  if (((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) == shown) {
     return;
   }
   // A caret that was in view (an error's line) stays in view when the
