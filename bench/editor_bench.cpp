@@ -16,11 +16,14 @@
 
 #include "app/quorlin_frame.h"
 #include "figure.h"
+#include "qt_timing.h"
 #include "toolkit/commands.h"
 #include "toolkit/platform.h"
 #include "toolkit/qt/frame_manager_qt.h"
 
 namespace {
+
+using quorlin::bench::median_ms;
 
 constexpr std::size_t kTextSize = 10 * 1000 * 1000;
 
@@ -36,20 +39,6 @@ std::string caos_text() {
     text += padded + "\n";
   }
   return text + "endi\n";
-}
-
-double median_ms(int runs, const std::function<void()>& before, const std::function<void()>& act) {
-  std::vector<double> times;
-  for (int run = 0; run < runs; ++run) {
-    before();
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    act();
-    QCoreApplication::processEvents();
-    times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-  }
-  return quorlin::bench::median_of(times);
 }
 
 void press(QWidget* editor, Qt::Key key, const QString& text = {}) {

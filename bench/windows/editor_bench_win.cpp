@@ -15,8 +15,11 @@
 #include "figure.h"
 #include "toolkit/commands.h"
 #include "toolkit/platform.h"
+#include "windows/win_timing.h"
 
 namespace {
+
+using quorlin::bench::pump;
 
 std::size_t kTextSize = 10 * 1000 * 1000;
 
@@ -32,34 +35,8 @@ std::string caos_text() {
   return text + "endi\n";
 }
 
-void pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-double now_ms() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER count;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&count);
-  return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 double median_ms(int runs, const std::function<void()>& before, const std::function<void()>& act) {
-  std::vector<double> times;
-  for (int run = 0; run < runs; ++run) {
-    before();
-    pump();
-    const double start = now_ms();
-    act();
-    pump();
-    times.push_back(now_ms() - start);
-    std::fprintf(stderr, "editor_bench_win: a run of %.1f ms\n", times.back());
-  }
-  return quorlin::bench::median_of(times);
+  return quorlin::bench::median_ms("editor_bench_win", runs, before, act);
 }
 
 void key(HWND pane, WPARAM code, wchar_t typed) {

@@ -320,13 +320,10 @@ bool ask_port(route::RouteChoice& choice, QuorlinFrame& window) {
 toolkit::Menu connection_menu(const route::RouteChoice& choice) {
   toolkit::Menu menu{"&Connection", {way_item("&Automatic", route::Way::kAutomatic, nullptr)}};
   if (route::has_wine_way()) {
-    const std::string prefix = choice.wine_prefix.empty() ? "" : " (" + choice.wine_prefix + ")";
-    std::string shown;
-    for (const char c : prefix) {
-      shown += c == '&' ? std::string("&&") : std::string(1, c);
-    }
+    const std::string prefix =
+        choice.wine_prefix.empty() ? "" : " (" + toolkit::label_text(choice.wine_prefix) + ")";
     menu.items.push_back(
-        way_item("Game under &Wine" + shown + "...", route::Way::kWine, ask_prefix));
+        way_item("Game under &Wine" + prefix + "...", route::Way::kWine, ask_prefix));
   }
   const std::string port = choice.port ? " (port " + std::to_string(*choice.port) + ")" : "";
   menu.items.push_back(way_item("Engine over &TCP" + port + "...", route::Way::kTcp, ask_port));
@@ -340,12 +337,7 @@ namespace {
 // "&1 /home/me/mymod.cos": the number chooses it; a `&` of the path is
 // shown as itself.
 std::string recent_label(std::size_t number, const std::string& path) {
-  std::string label = number < 10 ? "&" + std::to_string(number) : "1&0";
-  label += ' ';
-  for (const char c : path) {
-    label += c == '&' ? std::string("&&") : std::string(1, c);
-  }
-  return label;
+  return (number < 10 ? "&" + std::to_string(number) : "1&0") + " " + toolkit::label_text(path);
 }
 
 toolkit::Menu file_menu(const std::vector<std::string>& recent_files) {

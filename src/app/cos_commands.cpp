@@ -25,8 +25,37 @@ namespace {
 
 using toolkit::NoticeStyle;
 
-std::string taken_line(const std::vector<std::string>& sent) {
-  return sent.empty() ? "" : "\n" + report::as_sentence(report::taken_before(sent));
+// "scrx F G S E" of an event script's name, "the event script F G S E".
+std::optional<std::string> scrx_line(const std::string& name) {
+  constexpr std::string_view kEvent = "the event script ";
+  if (!name.starts_with(kEvent)) {
+    return std::nullopt;
+  }
+  return "scrx " + name.substr(kEvent.size());
+}
+
+// After an install that stopped part way: what the game took, kept for
+// Remove What Went In, and the line that says so and offers it; nothing
+// when nothing went in. A removal that stopped offers nothing.
+std::string keep_taken(QuorlinFrame& window, const std::vector<std::string>& sent, bool removal,
+                       bool file_has_removal) {
+  window.taken_in().reset();
+  if (sent.empty()) {
+    return {};
+  }
+  std::string line =
+      "\nSent before it, and taken by the game: " + report::parts_summary(sent) + ".";
+  if (removal) {
+    return line;
+  }
+  QuorlinFrame::TakenIn taken_in{{}, file_has_removal};
+  for (const std::string& name : sent) {
+    if (const std::optional<std::string> scrx = scrx_line(name)) {
+      taken_in.scripts.push_back(*scrx);
+    }
+  }
+  window.taken_in() = std::move(taken_in);
+  return line + " To take them out again, choose Run > Remove What Went In.";
 }
 
 // Where in the input pane the game's error in `part` stands, said in words.
@@ -56,15 +85,6 @@ std::size_t part_end(const caos::CosPart& part) {
     end = std::max(end, piece.in_file + piece.size);
   }
   return end;
-}
-
-// "scrp F G S E" of an event script's name, "the event script F G S E".
-std::optional<std::string> script_line(const std::string& name) {
-  constexpr std::string_view kEvent = "the event script ";
-  if (!name.starts_with(kEvent)) {
-    return std::nullopt;
-  }
-  return "scrx " + name.substr(kEvent.size());
 }
 
 // What the text is, in the history and the log.
@@ -117,7 +137,8 @@ void send_parts(QuorlinFrame& window, const std::string& text,
     });
   } catch (const std::exception& error) {
     window.show_status();
-    throw std::runtime_error(std::string(error.what()) + taken_line(sent));
+    throw std::runtime_error(std::string(error.what()) +
+                             keep_taken(window, sent, removal, file_has_removal));
   }
   if (send.closing()) {
     return;
@@ -132,11 +153,12 @@ void send_parts(QuorlinFrame& window, const std::string& text,
   window.log_exchange(LogEntry{clock_time(), window.route().where(), what, ended, list + replies});
   std::string message;
   NoticeStyle style = NoticeStyle::kWarning;
-  const std::string taken =
-      sent.empty() ? std::string()
-                   : "\nSent before it, and taken by the game: " + report::parts_summary(sent) +
-                         ". To take them out again, choose Run > Remove What Went In.";
-  window.taken_in().reset();
+  std::string taken;
+  if (outcome.stop == route::CosStop::kAllSent) {
+    window.taken_in().reset();
+  } else {
+    taken = keep_taken(window, sent, removal, file_has_removal);
+  }
   switch (outcome.stop) {
     case route::CosStop::kAllSent:
       style = NoticeStyle::kInformation;
@@ -154,15 +176,6 @@ void send_parts(QuorlinFrame& window, const std::string& text,
     case route::CosStop::kRefused:
       message = report::cos_stop(outcome, "cancelled") + taken;
       break;
-  }
-  if (outcome.stop != route::CosStop::kAllSent && !sent.empty() && !removal) {
-    QuorlinFrame::TakenIn taken_in{{}, file_has_removal};
-    for (const std::string& name : sent) {
-      if (const std::optional<std::string> line = script_line(name)) {
-        taken_in.scripts.push_back(*line);
-      }
-    }
-    window.taken_in() = std::move(taken_in);
   }
   for (const std::string& notice : notices) {
     message += "\n" + notice;

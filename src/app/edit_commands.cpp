@@ -44,16 +44,11 @@ void find_from_caret(QuorlinFrame& window, bool forward) {
   show_found(window, *found);
 }
 
-std::optional<std::string> ask(QuorlinFrame& window, const std::string& title,
-                               const std::string& question, const std::string& initial) {
-  return toolkit::ask_user(window, title, question, initial);
-}
-
 }  // namespace
 
 void find(QuorlinFrame& window) {
-  const std::optional<std::string> what =
-      ask(window, "Find", "Find what (capitals or not, as CAOS reads words):", window.found_text());
+  const std::optional<std::string> what = toolkit::ask_user(
+      window, "Find", "Find what (capitals or not, as CAOS reads words):", window.found_text());
   if (!what || what->empty()) {
     return;
   }
@@ -71,12 +66,12 @@ void find_next(QuorlinFrame& window, bool forward) {
 
 void replace(QuorlinFrame& window) {
   const std::optional<std::string> what =
-      ask(window, "Replace", "Find what (capitals or not):", window.found_text());
+      toolkit::ask_user(window, "Replace", "Find what (capitals or not):", window.found_text());
   if (!what || what->empty()) {
     return;
   }
   const std::optional<std::string> with =
-      ask(window, "Replace", "Replace every \"" + *what + "\" with:", std::string());
+      toolkit::ask_user(window, "Replace", "Replace every \"" + *what + "\" with:", std::string());
   if (!with) {
     return;
   }
@@ -103,9 +98,9 @@ void go_to_line(QuorlinFrame& window) {
   const std::size_t lines = line_count(text);
   const std::size_t now =
       line_number_at(text, window.frame_manager().selection(window.input_pane()).begin);
-  const std::optional<std::string> asked =
-      ask(window, "Go to Line",
-          "Line number (1 to " + base::with_thousands(lines) + "):", std::to_string(now));
+  const std::optional<std::string> asked = toolkit::ask_user(
+      window, "Go to Line",
+      "Line number (1 to " + base::with_thousands(lines) + "):", std::to_string(now));
   if (!asked) {
     return;
   }

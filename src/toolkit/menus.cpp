@@ -46,6 +46,14 @@ std::string keystroke_text(const Keystroke& keystroke) {
   return std::string(keystroke.control ? "Ctrl+" : "") + (keystroke.shift ? "Shift+" : "") + name;
 }
 
+std::string label_text(const std::string& text) {
+  std::string label;
+  for (const char c : text) {
+    label += c == '&' ? std::string("&&") : std::string(1, c);
+  }
+  return label;
+}
+
 MenuItem command_item(std::string label, Keystroke keystroke,
                       std::function<void(SimpleFrame&)> command) {
   MenuItem item;

@@ -71,6 +71,9 @@ void choose(SimpleFrame& frame, const MenuItem& item);
 // The item that `keystroke` chooses, or null.
 const MenuItem* item_for(const MenuBar& bar, const Keystroke& keystroke);
 
+// `text` as a label shows it as itself: each `&` doubled, marking nothing.
+std::string label_text(const std::string& text);
+
 // The label without its `&` marks, for logs and tests.
 std::string plain_label(const std::string& label);
 
